@@ -1,0 +1,160 @@
+// Headless runner: the viewer's start-up and frame loop without the window,
+// as if the calculation were started before the first frame.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core.h"
+#include "glparam.h"
+#include "trajectory.h"
+
+namespace {
+
+const char* kProg = "zarncarbon-batch";
+
+void usage(std::FILE* f) {
+  std::fprintf(f,
+               "Usage: %s [OPTION]...\n"
+               "Run the model in ./data without a window, as the viewer does once the\n"
+               "calculation is started, and print the same lines.\n"
+               "\n"
+               "  --dir DIR      run in DIR (which holds data/) instead of here\n"
+               "  --frames N     stop after N frames, without the end report\n"
+               "  --xyz FILE     write the trajectory as extended XYZ: after start-up and\n"
+               "                 every Nsg frame steps\n"
+               "  --log FILE     write a CSV of step, time, temperature and energies:\n"
+               "                 after start-up and after every frame step\n"
+               "  --help         show this help and exit\n"
+               "  --version      show the version and exit\n",
+               kProg);
+}
+
+[[noreturn]] void bad_usage(const char* fmt, const char* arg) {
+  std::fprintf(stderr, "%s: ", kProg);
+  std::fprintf(stderr, fmt, arg);
+  std::fprintf(stderr, "\nTry '%s --help'.\n", kProg);
+  std::exit(2);
+}
+
+struct Output {
+  std::FILE* f = nullptr;
+  std::string path;
+};
+
+Output xyz, logf;
+
+void check(const Output& o, bool ok) {
+  if (!ok) {
+    std::fprintf(stderr, "%s : write error.\n", o.path.c_str());
+    std::exit(-1);
+  }
+}
+
+void close_outputs() {
+  for (Output* o : {&xyz, &logf}) {
+    if (o->f && std::fclose(o->f) != 0) {
+      std::fprintf(stderr, "%s : write error.\n", o->path.c_str());
+      std::exit(-1);
+    }
+    o->f = nullptr;
+  }
+}
+
+[[noreturn]] void finish() {
+  close_outputs();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void open_output(Output& o, const char* path) {
+  o.path = path;
+  o.f = std::fopen(path, "w");
+  if (!o.f) {
+    std::fprintf(stderr, "%s : cannot be written (%s).\n", path, std::strerror(errno));
+    std::exit(-1);
+  }
+}
+
+void record(int frame, bool trajectory) {
+  if (logf.f) check(logf, zc::write_log_row(logf.f, frame));
+  if (xyz.f && trajectory) check(xyz, zc::write_xyz_frame(xyz.f, frame));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  long frames = -1;
+  const char* dir = nullptr;
+  const char* xyzpath = nullptr;
+  const char* logpath = nullptr;
+  for (int a = 1; a < argc; ++a) {
+    const char* opt = argv[a];
+    auto value = [&](const char* name) -> const char* {
+      if (a + 1 >= argc) bad_usage("option '%s' needs a value", name);
+      return argv[++a];
+    };
+    if (!std::strcmp(opt, "--help")) {
+      usage(stdout);
+      return 0;
+    } else if (!std::strcmp(opt, "--version")) {
+      std::printf("%s %s\n", kProg, ZC_VERSION);
+      return 0;
+    } else if (!std::strcmp(opt, "--frames")) {
+      const char* v = value(opt);
+      char* end = nullptr;
+      errno = 0;
+      frames = std::strtol(v, &end, 10);
+      if (end == v || *end != '\0' || errno == ERANGE || frames < 0)
+        bad_usage("'%s' is not a frame count", v);
+    } else if (!std::strcmp(opt, "--xyz")) {
+      xyzpath = value(opt);
+    } else if (!std::strcmp(opt, "--log")) {
+      logpath = value(opt);
+    } else if (!std::strcmp(opt, "--dir")) {
+      dir = value(opt);
+    } else if (opt[0] == '-') {
+      bad_usage("unknown option '%s'", opt);
+    } else {
+      bad_usage("unexpected argument '%s'", opt);
+    }
+  }
+  // Line-buffered, so that the two streams interleave as they are written.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+  if (xyzpath) open_output(xyz, xyzpath);
+  if (logpath) open_output(logf, logpath);
+  if (logf.f) check(logf, zc::write_log_header(logf.f));
+  if (dir && chdir(dir) != 0) {
+    std::fprintf(stderr, "%s : no such directory.\n", dir);
+    return -1;
+  }
+
+  zc::State& s = zc::sim;
+  zc::setpaths();
+  double eyex = 0, eyey = 0, eyez = 0;
+  zc::glparam(eyex, eyey, eyez);
+  s.Ns = 0;
+  zc::cmd0();
+  zc::cmd1();
+  record(0, true);
+
+  s.Ns = 1;
+  for (long frame = 0;; ++frame) {
+    if (frames >= 0 && frame >= frames) finish();
+    if (s.Ns > s.Nstep) {
+      zc::cmd5();
+      finish();
+    }
+    if (s.Ns >= 2)
+      zc::cmd3();
+    else
+      zc::cmd2();
+    record(s.Ns, s.Ns % s.Nsg == 0);
+    s.Ns += 1;
+  }
+}

@@ -1,0 +1,66 @@
+#include <cstdio>
+#include <ctime>
+
+#include "core.h"
+
+namespace zc {
+
+void cmd0() {
+  State& s = sim;
+  s.Starttime = std::time(nullptr);
+  std::printf("SUBROUTINE PARAME\n");
+  parame();
+  std::printf("SUBROUTINE INPUT\n");
+  input();
+  showatoms();
+}
+
+void cmd1() {
+  State& s = sim;
+  s.Temp0 = s.Temp;
+  bkeep();
+  inter();
+  std::printf("SUBROUTINE INTER\n");
+  pbc();
+  boundc();
+  tscale();
+  s.Ep0 = s.Ep;
+  s.Ek0 = s.Ek;
+  s.Eh0 = s.Ep0 + s.Ek0;
+  eout();
+  pbc();
+  clearstress();
+}
+
+void cmd2() {
+  integs();
+  gearcoef();
+  gearprec();
+  gearprec();
+}
+
+void cmd3() {
+  State& s = sim;
+  if (s.Ns % (50 / s.Gstep) == 0) bkeep();
+  for (int k = 0; k < s.Gstep; ++k) gearprec();
+  cmd4();
+}
+
+void cmd4() {
+  State& s = sim;
+  tscale();
+  stress();
+  if (s.Ns % s.Nse == 0) eout();
+  if (s.Ns % s.Nsg == 0) gout();
+}
+
+void cmd5() {
+  State& s = sim;
+  s.Cputime = timecpu(static_cast<double>(CLOCKS_PER_SEC));
+  std::printf("CPU TIME    [s]=%12.2f\n", s.Cputime);
+  s.Endtime = std::time(nullptr);
+  s.Etime = std::difftime(s.Endtime, s.Starttime);
+  std::printf("ELAPSED TIME[s]=%12.2f\n", s.Etime);
+}
+
+} // namespace zc

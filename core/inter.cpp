@@ -1,0 +1,420 @@
+// Forces, energies, atomic stress and bond list for the current positions: the
+// bond-order potential between carbon atoms and the two Lennard-Jones terms.
+// Every loop runs in list order, then atom-number order; that order fixes the
+// sums, so results are reproducible to the bit.
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "angular.h"
+#include "core.h"
+#include "cutoff.h"
+#include "lj.h"
+#include "mimage.h"
+
+namespace zc {
+
+namespace {
+
+// A bond b between Il[b] and Jl[b]. Its two directions ("sides") are 2b, seen
+// from Il[b] towards Jl[b], and 2b + 1, seen from Jl[b].
+struct Bond {
+  double dx, dy, dz, r; // from Il[b] to Jl[b]
+  double f, fd;         // fc(r), fc'(r)
+  double er, ea;        // exp(-lamR (r - Re0)), exp(-lamA (r - Re0))
+  double bbar;
+};
+
+// A triplet: centre i, partner j, third atom k.
+struct Triplet {
+  int i, j, k;
+  int side; // bond side (i towards j)
+  double ux, uy, uz, vx, vy, vz; // i to j, i to k
+  double rij, rik, c;
+  double pij[3], pik[3], pc[3];
+  double qij, qik, qjk;
+};
+
+// A carbon atom within Rc2 of a centre, with the vector from the centre.
+struct Near {
+  int k;
+  double x, y, z, r2;
+};
+
+// A Lennard-Jones pair.
+struct LjPair {
+  int i, j;
+  double dx, dy, dz, r;
+};
+
+// Working tables. The bond and pair tables hold every candidate pair, so they
+// cannot overflow; the triplet table grows when needed and is kept.
+Bond bonds[NPAIRMAX];
+double nsum[2 * NPAIRMAX]; // angular sum of each bond side
+double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
+Near nearby[NMAX][NMAX];
+int nnear[NMAX];
+std::vector<Triplet> trips;
+LjPair ljc[NPAIRMAX], ljcu[NPAIRMAX];
+int nljc, nljcu;
+
+struct Consts {
+  double vr0, va0, lamr, lama;
+  double rc1, rc2, rc2sq;
+};
+
+// Every carbon atom within Rc2 of each carbon atom, ascending. The vector of the
+// reversed pair is the exact negation, so each entry equals the direct test.
+void findnear(const Cell& cl, double rc2sq) {
+  const State& s = sim;
+  const int n = s.Nmole;
+  const int* spe = s.Ispe;
+  for (int a = 0; a < n; ++a) nnear[a] = 0;
+  for (int a = 0; a < n; ++a) {
+    if (spe[a] > 2) continue;
+    for (int b = a + 1; b < n; ++b) {
+      if (spe[b] > 2) continue;
+      // The sum of squares is never below one of its terms: skipping early
+      // drops only atoms the full test drops.
+      const double dx = mimage(s.X[b] - s.X[a], cl.Lx, cl.px);
+      if (dx * dx > rc2sq) continue;
+      const double dy = mimage(s.Y[b] - s.Y[a], cl.Ly, cl.py);
+      if (dy * dy > rc2sq) continue;
+      const double dz = mimage(s.Z[b] - s.Z[a], cl.Lz, cl.pz);
+      const double r2 = dx * dx + dy * dy + dz * dz;
+      if (r2 <= rc2sq) {
+        nearby[a][nnear[a]++] = Near{b, dx, dy, dz, r2};
+        nearby[b][nnear[b]++] = Near{a, -dx, -dy, -dz, r2};
+      }
+    }
+  }
+}
+
+void addtriplet(int i, int j, int k, int side, double ux, double uy, double uz, double rij,
+                const Near& v) {
+  Triplet t;
+  t.i = i;
+  t.j = j;
+  t.k = k;
+  t.side = side;
+  t.ux = ux;
+  t.uy = uy;
+  t.uz = uz;
+  t.vx = v.x;
+  t.vy = v.y;
+  t.vz = v.z;
+  t.rij = rij;
+  t.rik = std::sqrt(v.r2);
+  double c = ((ux * v.x + uy * v.y + uz * v.z) / rij) * (1.0 / t.rik);
+  // Rounding can push a straight or folded angle past +-1.
+  if (c > 1.0) c = 1.0;
+  if (c < -1.0) c = -1.0;
+  t.c = c;
+  trips.push_back(t);
+}
+
+// Step 1: bonds from the candidate list, and for each bond its triplets,
+// interleaved by third atom: for each k, first centre i, then centre j.
+void findbonds(const Cell& cl, const Consts& k) {
+  State& s = sim;
+  findnear(cl, k.rc2sq);
+  trips.clear();
+  int nb = 0;
+  for (int p = 0; p < s.Kkm; ++p) {
+    const int i = s.Ill[p], j = s.Jll[p];
+    double dx, dy, dz;
+    separation(cl, i, j, dx, dy, dz);
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    if (r2 > k.rc2sq) continue;
+    const double r = std::sqrt(r2);
+    Bond& b = bonds[nb];
+    b.dx = dx;
+    b.dy = dy;
+    b.dz = dz;
+    b.r = r;
+    s.Il[nb] = i;
+    s.Jl[nb] = j;
+
+    const Near* ni = nearby[i];
+    const Near* nj = nearby[j];
+    const int mi = nnear[i], mj = nnear[j];
+    int ai = 0, aj = 0;
+    while (ai < mi || aj < mj) {
+      const int ki = ai < mi ? ni[ai].k : INT_MAX;
+      const int kj = aj < mj ? nj[aj].k : INT_MAX;
+      const int kk = ki < kj ? ki : kj;
+      if (ki == kk) {
+        if (kk != j) addtriplet(i, j, kk, 2 * nb, dx, dy, dz, r, ni[ai]);
+        ++ai;
+      }
+      if (kj == kk) {
+        if (kk != i) addtriplet(j, i, kk, 2 * nb + 1, -dx, -dy, -dz, r, nj[aj]);
+        ++aj;
+      }
+    }
+    ++nb;
+  }
+  s.Km = nb;
+}
+
+// Step 2: the Lennard-Jones pairs within their cutoffs.
+void selectlj(const Cell& cl) {
+  const State& s = sim;
+  const double rcsq = s.Rcljc * s.Rcljc;
+  const double rcusq = s.Rcljccu * s.Rcljccu;
+  nljc = nljcu = 0;
+  for (int p = 0; p < s.Kkljm; ++p) {
+    const int i = s.Illlj[p], j = s.Jlllj[p];
+    double dx, dy, dz;
+    separation(cl, i, j, dx, dy, dz);
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    if (r2 > rcsq) continue;
+    const int n = s.Ispe[i] + s.Ispe[j];
+    if (n == 3) ljc[nljc++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
+    if (r2 <= rcusq && n >= 5) ljcu[nljcu++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
+  }
+}
+
+// Step 3: angular sums, and the derivatives each triplet needs later.
+void angular(const Consts& k) {
+  const State& s = sim;
+  const double a0 = s.Alpha0, c02 = s.C02, d02 = s.D02;
+  for (Triplet& t : trips) {
+    const double c = t.c, rij = t.rij, rik = t.rik;
+    const double f = fcut(rik, k.rc1, k.rc2);
+    const double fd = fcutd(rik, k.rc1, k.rc2);
+    const double uh[3] = {t.ux / rij, t.uy / rij, t.uz / rij};
+    const double vh[3] = {t.vx / rik, t.vy / rik, t.vz / rik};
+    const double g = angularg(c, a0, c02, d02);
+    const double gd = angulardg(c, a0, c02, d02);
+    nsum[t.side] += f * g;
+    const double aij = -f * gd * (1.0 / rij);
+    const double aik = -f * gd * (1.0 / rik);
+    const double ac = -g * fd;
+    for (int x = 0; x < 3; ++x) {
+      t.pij[x] = aij * (vh[x] - c * uh[x]);
+      t.pik[x] = aik * (uh[x] - c * vh[x]);
+      t.pc[x] = ac * vh[x];
+    }
+    t.qij = (1.0 / rij) * f * gd * (1.0 / rik - c / rij);
+    t.qik = (1.0 / rik) * (g * fd + f * gd * (1.0 / rij - c / rik));
+    t.qjk = -f * gd / (rij * rik);
+  }
+}
+
+// Step 4: bond energies; returns their sum in units of Unite.
+double bondenergies(const Consts& k) {
+  State& s = sim;
+  const double delta = s.Delta, re0 = s.Re0;
+  double* epi = s.Epi;
+  double sum = 0.0;
+  for (int b = 0; b < s.Km; ++b) {
+    Bond& bd = bonds[b];
+    const double r = bd.r;
+    const double nij = nsum[2 * b], nji = nsum[2 * b + 1];
+    const double bij = std::pow(1.0 + nij, -delta);
+    const double bji = std::pow(1.0 + nji, -delta);
+    bd.bbar = (bji + bij) * 0.5;
+    bd.f = fcut(r, k.rc1, k.rc2);
+    bd.fd = fcutd(r, k.rc1, k.rc2);
+    bd.er = std::exp(-k.lamr * (r - re0));
+    bd.ea = std::exp(-k.lama * (r - re0));
+    const double eb = bd.f * k.vr0 * bd.er - bd.bbar * (bd.f * k.va0 * bd.ea);
+    sum += eb;
+    epi[s.Il[b]] += 0.5 * eb;
+    epi[s.Jl[b]] += 0.5 * eb;
+    // -dE/dN of each side; VA(rij) of a triplet is that of its bond.
+    const double va = k.va0 * bd.f * bd.ea;
+    jfac[2 * b] = va * (-delta) * std::pow(1.0 + nij, -delta - 1.0) * 0.5;
+    jfac[2 * b + 1] = va * (-delta) * std::pow(1.0 + nji, -delta - 1.0) * 0.5;
+  }
+  return sum;
+}
+
+// Adds the pair stress a_alpha g a_beta to atoms i and j.
+inline void pairstress(State& s, int i, int j, double dx, double dy, double dz, double g) {
+  const double xx = dx * g * dx, yy = dy * g * dy, zz = dz * g * dz;
+  const double xy = dx * g * dy, yz = dy * g * dz, zx = dz * g * dx;
+  s.Sxx[i] += xx;
+  s.Syy[i] += yy;
+  s.Szz[i] += zz;
+  s.Sxy[i] += xy;
+  s.Syz[i] += yz;
+  s.Szx[i] += zx;
+  s.Sxx[j] += xx;
+  s.Syy[j] += yy;
+  s.Szz[j] += zz;
+  s.Sxy[j] += xy;
+  s.Syz[j] += yz;
+  s.Szx[j] += zx;
+}
+
+// Step 6: pair forces of the bonds.
+void pairforces(const Consts& k) {
+  State& s = sim;
+  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
+  for (int b = 0; b < s.Km; ++b) {
+    const Bond& bd = bonds[b];
+    const int i = s.Il[b], j = s.Jl[b];
+    const double vrd = k.vr0 * bd.er * (bd.f * (-k.lamr) + bd.fd);
+    const double vad = k.va0 * bd.ea * (bd.f * (-k.lama) + bd.fd);
+    const double g = (vrd - bd.bbar * vad) / bd.r;
+    fx[i] += g * bd.dx;
+    fy[i] += g * bd.dy;
+    fz[i] += g * bd.dz;
+    fx[j] -= g * bd.dx;
+    fy[j] -= g * bd.dy;
+    fz[j] -= g * bd.dz;
+    pairstress(s, i, j, bd.dx, bd.dy, bd.dz, g);
+  }
+}
+
+// Adds m (Qa a a + Qb b b) to the stress of atom n.
+inline void tripstress(State& s, int n, double m, double qa, double ax, double ay, double az,
+                       double qb, double bx, double by, double bz) {
+  s.Sxx[n] += m * (qa * ax * ax + qb * bx * bx);
+  s.Syy[n] += m * (qa * ay * ay + qb * by * by);
+  s.Szz[n] += m * (qa * az * az + qb * bz * bz);
+  s.Sxy[n] += m * (qa * ax * ay + qb * bx * by);
+  s.Syz[n] += m * (qa * ay * az + qb * by * bz);
+  s.Szx[n] += m * (qa * az * ax + qb * bz * bx);
+}
+
+// Step 7: bond-order forces. The stress takes -J, the sign of dE/dr / r that
+// the pair part carries.
+void bondorderforces() {
+  State& s = sim;
+  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
+  for (const Triplet& t : trips) {
+    const double jf = jfac[t.side];
+    const int i = t.i, j = t.j, k = t.k;
+    fx[i] += jf * (t.pij[0] + t.pik[0] + t.pc[0]);
+    fy[i] += jf * (t.pij[1] + t.pik[1] + t.pc[1]);
+    fz[i] += jf * (t.pij[2] + t.pik[2] + t.pc[2]);
+    fx[j] += -jf * t.pij[0];
+    fy[j] += -jf * t.pij[1];
+    fz[j] += -jf * t.pij[2];
+    fx[k] += -jf * (t.pik[0] + t.pc[0]);
+    fy[k] += -jf * (t.pik[1] + t.pc[1]);
+    fz[k] += -jf * (t.pik[2] + t.pc[2]);
+    const double wx = t.vx - t.ux, wy = t.vy - t.uy, wz = t.vz - t.uz;
+    const double m = -jf;
+    tripstress(s, i, m, t.qij, t.ux, t.uy, t.uz, t.qik, t.vx, t.vy, t.vz);
+    tripstress(s, j, m, t.qij, t.ux, t.uy, t.uz, t.qjk, wx, wy, wz);
+    tripstress(s, k, m, t.qik, t.vx, t.vy, t.vz, t.qjk, wx, wy, wz);
+  }
+}
+
+// Step 8, first half: carbon 1 - carbon 2 pairs; returns their sum in units of Unite.
+double ljcarbon() {
+  State& s = sim;
+  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
+  double* epi = s.Epi;
+  double sum = 0.0;
+  for (int p = 0; p < nljc; ++p) {
+    const LjPair& e = ljc[p];
+    const int n = s.Ispe[e.i] + s.Ispe[e.j];
+    const double a = s.Alj[n], b = s.Blj[n];
+    const double q = ljq(e.r);
+    const double en = ljenergy(q, a, b);
+    sum += en;
+    epi[e.i] += 0.5 * en;
+    epi[e.j] += 0.5 * en;
+    const double g = (1.0 / e.r) * ((1.0 / e.r) * ljrdedr(q, a, b));
+    fx[e.i] += g * e.dx;
+    fy[e.i] += g * e.dy;
+    fz[e.i] += g * e.dz;
+    fx[e.j] -= g * e.dx;
+    fy[e.j] -= g * e.dy;
+    fz[e.j] -= g * e.dz;
+    pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
+  }
+  return sum;
+}
+
+// Step 8, second half: pairs with copper, switched off between Rcljccul and
+// Rcljccu; returns their sum in units of Unite. Forces carry each atom's
+// inverse mass ratio, the stress does not.
+double ljcopper() {
+  State& s = sim;
+  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
+  double* epi = s.Epi;
+  const double ra = s.Runit / s.AA;
+  const double x0 = s.Rcljccul * s.Runit / s.AA;
+  const double slope = ra * s.Facrx;
+  double sum = 0.0;
+  for (int p = 0; p < nljcu; ++p) {
+    const LjPair& e = ljcu[p];
+    const int n = s.Ispe[e.i] + s.Ispe[e.j];
+    const double a = s.Alj[n], b = s.Blj[n];
+    const double q = ljq(e.r);
+    const double x = s.Facrx * (e.r * s.Runit / s.AA - x0);
+    const double sw = cuswitch(x), swd = cuswitchd(x);
+    const double en = ljenergy(q, a, b);
+    sum += sw * en;
+    epi[e.i] += 0.5 * sw * en;
+    epi[e.j] += 0.5 * sw * en;
+    const double g = (1.0 / e.r) * (slope * swd * en + sw * ljrdedr(q, a, b) * (1.0 / e.r));
+    const double mi = s.Tmas[1] / s.Tmas[s.Ispe[e.i]];
+    const double mj = s.Tmas[1] / s.Tmas[s.Ispe[e.j]];
+    fx[e.i] += mi * g * e.dx;
+    fy[e.i] += mi * g * e.dy;
+    fz[e.i] += mi * g * e.dz;
+    fx[e.j] -= mj * g * e.dx;
+    fy[e.j] -= mj * g * e.dy;
+    fz[e.j] -= mj * g * e.dz;
+    pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
+  }
+  return sum;
+}
+
+} // namespace
+
+void inter() {
+  State& s = sim;
+  const int n = s.Nmole;
+  const Cell cl = cell();
+  Consts k;
+  k.vr0 = s.Dcc / (s.Scc - 1.0);
+  k.va0 = s.Dcc * s.Scc / (s.Scc - 1.0);
+  k.lamr = std::sqrt(2.0 * s.Scc) * s.Beta;
+  k.lama = std::sqrt(2.0 / s.Scc) * s.Beta;
+  k.rc1 = s.Rc1;
+  k.rc2 = s.Rc2;
+  k.rc2sq = s.Rc2 * s.Rc2;
+
+  findbonds(cl, k);
+  selectlj(cl);
+
+  for (int a = 0; a < n; ++a) s.Epi[a] = 0.0;
+  for (int b = 0; b < 2 * s.Km; ++b) nsum[b] = 0.0;
+  angular(k);
+
+  double ebo = bondenergies(k);
+  ebo = ebo * s.Unite;
+
+  for (int a = 0; a < n; ++a) {
+    s.Fx[a] = s.Fy[a] = s.Fz[a] = 0.0;
+    s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;
+  }
+  pairforces(k);
+  bondorderforces();
+
+  double elj = ljcarbon();
+  elj = elj * s.Unite;
+  const double ecu = ljcopper();
+
+  s.Ep = (elj + ebo) + s.Unite * ecu;
+  for (int a = 0; a < n; ++a) {
+    const double f = s.Unite * 0.5 / s.Avol[s.Ispe[a]];
+    s.Sxx[a] *= f;
+    s.Syy[a] *= f;
+    s.Szz[a] *= f;
+    s.Sxy[a] *= f;
+    s.Syz[a] *= f;
+    s.Szx[a] *= f;
+  }
+  boundc();
+}
+
+} // namespace zc

@@ -1,0 +1,17 @@
+// Lennard-Jones 12-6 pair pieces in scaled units. a and b are the scaled
+// coefficients Alj[n] and Blj[n]; q = 1/r^6 as ljq gives it.
+#pragma once
+
+#include <cmath>
+
+namespace zc {
+
+inline double ljq(double r) { return 1.0 / std::pow(r, 6); }
+
+// b/r^12 - a/r^6.
+inline double ljenergy(double q, double a, double b) { return q * (q * b) - q * a; }
+
+// r dE/dr, in the grouping q*(6a) - (q*q)*(12b).
+inline double ljrdedr(double q, double a, double b) { return q * (6.0 * a) - (q * q) * (12.0 * b); }
+
+} // namespace zc

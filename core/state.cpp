@@ -1,0 +1,7 @@
+#include "state.h"
+
+namespace zc {
+
+State sim{};
+
+} // namespace zc

@@ -1,0 +1,38 @@
+#include "fakeforce.h"
+
+#include "core.h"
+
+namespace fake {
+double gx, gy, gz;
+int inter_calls;
+std::vector<int> rebuilds;
+
+void reset() {
+  gx = gy = gz = 0.0;
+  inter_calls = 0;
+  rebuilds.clear();
+}
+} // namespace fake
+
+namespace zc {
+
+void inter() {
+  State& s = sim;
+  for (int i = 0; i < s.Nmole; ++i) {
+    s.Fx[i] = fake::gx;
+    s.Fy[i] = fake::gy;
+    s.Fz[i] = fake::gz;
+    s.Epi[i] = 0.0;
+  }
+  s.Ep = 0.0;
+  s.Km = 0;
+  ++fake::inter_calls;
+  boundc();
+}
+
+void bkeep() {
+  sim.Kkm = sim.Kkljm = 0;
+  fake::rebuilds.push_back(sim.Ns);
+}
+
+} // namespace zc

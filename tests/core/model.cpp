@@ -1,0 +1,90 @@
+#include "model.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core.h"
+
+namespace fs = std::filesystem;
+
+namespace zctest {
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Keeps the caller's working directory across a load.
+struct Cwd {
+  fs::path old = fs::current_path();
+  explicit Cwd(const std::string& d) { fs::current_path(d); }
+  ~Cwd() { fs::current_path(old); }
+};
+
+} // namespace
+
+TempModel::TempModel(const Files& files) {
+  std::string tmpl = (fs::temp_directory_path() / "zc-model-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  fs::create_directory(fs::path(dir_) / "data");
+  for (const auto& [name, text] : files) write(name, text);
+}
+
+TempModel::~TempModel() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void TempModel::write(const std::string& name, const std::string& text) const {
+  std::ofstream(fs::path(dir_) / "data" / name) << text;
+}
+
+void TempModel::load() const {
+  Cwd cwd(dir_);
+  zc::sim = zc::State{};
+  std::snprintf(zc::sim.file1, zc::FNAMELEN, "data/fort1");
+  std::snprintf(zc::sim.file2, zc::FNAMELEN, "data/fort2");
+  std::snprintf(zc::sim.file3, zc::FNAMELEN, "data/fort3");
+  std::snprintf(zc::sim.file12, zc::FNAMELEN, "data/fort12");
+  zc::parame();
+  zc::input();
+}
+
+RunResult run_in(const std::string& dir, const std::string& command) {
+  RunResult r;
+  fs::path out = fs::path(dir) / ".out", err = fs::path(dir) / ".err";
+  std::string cmd = "cd '" + dir + "' && " + command + " >'" + out.string() + "' 2>'" +
+                    err.string() + "'";
+  int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+Files dimer_files() {
+  return {
+      {"fort3", "2 Nmole\n1.0e-9 1.0e-9 1.0e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2.0e-16 Dt\n"
+                "3 1 50 Nstep,Nse,Nsg\n0 Iprob\n"},
+      {"fort1", "1 1 0.0 0.0 0.0\n2 1 0.1315 0.0 0.0\n0 0 0\n0 0 0\n"},
+      {"fort12", "0\n"},
+      {"fort2", ""},
+      {"param", "0.5 1.0e10 0.0 0.0 60.0 10\n"},
+  };
+}
+
+} // namespace zctest

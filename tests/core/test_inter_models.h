@@ -159,28 +159,32 @@ inline Model copper(double r) {
   return cluster({{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}, 3.615, r, 4);
 }
 
-// Random atoms in a ball of radius r, species in the given order, no two
-// closer than dmin (dcu when copper takes part).
-inline Model disordered(const std::vector<int>& spe, double r, double dmin, double dcu,
-                        std::uint64_t seed) {
-  Jitter u(seed);
-  Model m;
-  for (int s : spe) {
-    for (;;) {
-      Atom a{s, r * u(), r * u(), r * u()};
-      if (a.x * a.x + a.y * a.y + a.z * a.z > r * r) continue;
-      bool ok = true;
-      for (const Atom& b : m.atoms) {
-        double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        double d = (s == 4 || b.spe == 4) ? dcu : dmin;
-        if (dx * dx + dy * dy + dz * dz < d * d) ok = false;
-      }
-      if (ok) {
-        m.atoms.push_back(a);
-        break;
-      }
+// Adds n random atoms of species spe in a ball of radius r, none closer than
+// dmin to an atom already there.
+inline void scatter(Model& m, int spe, int n, double r, double dmin, Jitter& u) {
+  for (int placed = 0; placed < n;) {
+    Atom a{spe, r * u(), r * u(), r * u()};
+    if (a.x * a.x + a.y * a.y + a.z * a.z > r * r) continue;
+    bool ok = true;
+    for (const Atom& b : m.atoms) {
+      double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+      if (dx * dx + dy * dy + dz * dz < dmin * dmin) ok = false;
+    }
+    if (ok) {
+      m.atoms.push_back(a);
+      ++placed;
     }
   }
+}
+
+// A dense disordered cluster of both carbon species (bonds across the whole
+// cutoff range, many triplets) with copper atoms around it.
+inline Model disordered(std::uint64_t seed) {
+  Jitter u(seed);
+  Model m;
+  scatter(m, 1, 12, 3.5, 1.25, u);
+  scatter(m, 2, 12, 3.5, 1.25, u);
+  scatter(m, 4, 6, 6.5, 2.3, u);
   return m;
 }
 

@@ -48,7 +48,9 @@ struct LjPair {
 };
 
 // Working tables. The bond and pair tables hold every candidate pair, so they
-// cannot overflow; the triplet table grows when needed and is kept.
+// cannot overflow; the triplet table (its worst case is far too large to hold
+// at rest) grows when needed and keeps its room, so steady runs allocate
+// nothing.
 Bond bonds[NPAIRMAX];
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
@@ -113,8 +115,8 @@ void addtriplet(int i, int j, int k, int side, double ux, double uy, double uz, 
   trips.push_back(t);
 }
 
-// Step 1: bonds from the candidate list, and for each bond its triplets,
-// interleaved by third atom: for each k, first centre i, then centre j.
+// Bonds from the candidate list, and for each bond its triplets, interleaved
+// by third atom: for each k, first centre i, then centre j.
 void findbonds(const Cell& cl, const Consts& k) {
   State& s = sim;
   findnear(cl, k.rc2sq);
@@ -157,7 +159,7 @@ void findbonds(const Cell& cl, const Consts& k) {
   s.Km = nb;
 }
 
-// Step 2: the Lennard-Jones pairs within their cutoffs.
+// The Lennard-Jones pairs within their cutoffs.
 void selectlj(const Cell& cl) {
   const State& s = sim;
   const double rcsq = s.Rcljc * s.Rcljc;
@@ -175,7 +177,7 @@ void selectlj(const Cell& cl) {
   }
 }
 
-// Step 3: angular sums, and the derivatives each triplet needs later.
+// Angular sums, and the derivatives each triplet needs for the forces.
 void angular(const Consts& k) {
   const State& s = sim;
   const double a0 = s.Alpha0, c02 = s.C02, d02 = s.D02;
@@ -202,7 +204,7 @@ void angular(const Consts& k) {
   }
 }
 
-// Step 4: bond energies; returns their sum in units of Unite.
+// Bond energies; returns their sum in units of Unite.
 double bondenergies(const Consts& k) {
   State& s = sim;
   const double delta = s.Delta, re0 = s.Re0;
@@ -249,7 +251,7 @@ inline void pairstress(State& s, int i, int j, double dx, double dy, double dz, 
   s.Szx[j] += zx;
 }
 
-// Step 6: pair forces of the bonds.
+// Pair forces of the bonds.
 void pairforces(const Consts& k) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
@@ -280,8 +282,8 @@ inline void tripstress(State& s, int n, double m, double qa, double ax, double a
   s.Szx[n] += m * (qa * az * ax + qb * bz * bx);
 }
 
-// Step 7: bond-order forces. The stress takes -J, the sign of dE/dr / r that
-// the pair part carries.
+// Bond-order forces. The stress takes -J: like the pair part it is then
+// dE/dr / r for each side of the triangle, and sums to the virial.
 void bondorderforces() {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
@@ -305,7 +307,7 @@ void bondorderforces() {
   }
 }
 
-// Step 8, first half: carbon 1 - carbon 2 pairs; returns their sum in units of Unite.
+// Carbon 1 - carbon 2 pairs; returns their sum in units of Unite.
 double ljcarbon() {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
@@ -332,9 +334,9 @@ double ljcarbon() {
   return sum;
 }
 
-// Step 8, second half: pairs with copper, switched off between Rcljccul and
-// Rcljccu; returns their sum in units of Unite. Forces carry each atom's
-// inverse mass ratio, the stress does not.
+// Pairs with copper, switched off between Rcljccul and Rcljccu; returns their
+// sum in units of Unite. Forces carry each atom's inverse mass ratio, the
+// stress does not.
 double ljcopper() {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;

@@ -8,7 +8,7 @@ namespace zc {
 
 inline double ljq(double r) { return 1.0 / std::pow(r, 6); }
 
-// b/r^12 - a/r^6.
+// b/r^12 - a/r^6. The copper form -a q + q (q b) rounds to the same bits.
 inline double ljenergy(double q, double a, double b) { return q * (q * b) - q * a; }
 
 // r dE/dr, in the grouping q*(6a) - (q*q)*(12b).

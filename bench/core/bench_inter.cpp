@@ -1,0 +1,49 @@
+// One force evaluation on 200-atom models.
+#include <benchmark/benchmark.h>
+
+#include "core.h"
+#include "test_inter_models.h"
+
+using namespace zctest;
+
+namespace {
+
+// A periodic sheet of 200 atoms with thermal-sized displacements.
+Model sheet200() {
+  Model m = graphene(5, 10);
+  jitter(m, 0.05, 1);
+  m.periodic[0] = m.periodic[1] = true;
+  m.cell[2] = 30.0;
+  return m;
+}
+
+// A C60 of species 2 resting 3.3 A above a periodic 140-atom sheet of species 1.
+Model twobody200() {
+  Model m = graphene(5, 7);
+  m.periodic[0] = m.periodic[1] = true;
+  m.cell[2] = 30.0;
+  Model ball = c60();
+  setspecies(ball, 2);
+  shift(ball, 0.0, 0.0, 3.55 + 3.3);
+  append(m, ball);
+  return m;
+}
+
+void run(benchmark::State& st, const Model& m) {
+  load(m);
+  zc::inter();
+  for (auto _ : st) {
+    zc::inter();
+    benchmark::DoNotOptimize(zc::sim.Ep);
+  }
+  st.counters["bonds"] = zc::sim.Km;
+  st.counters["lj_pairs"] = zc::sim.Kkljm;
+}
+
+void BM_InterGraphene200(benchmark::State& st) { run(st, sheet200()); }
+void BM_InterC60OnGraphene200(benchmark::State& st) { run(st, twobody200()); }
+
+} // namespace
+
+BENCHMARK(BM_InterGraphene200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterC60OnGraphene200)->Unit(benchmark::kMicrosecond);

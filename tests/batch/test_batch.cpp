@@ -16,12 +16,7 @@ using zctest::run_in;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string slurp(const fs::path& p) { return zctest::slurp(p.string()); }
 
 // A copy of a fixture model in a temporary directory.
 struct Copy {

@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 
 namespace zctest {
 
-namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
+
+namespace {
 
 // Keeps the caller's working directory across a load.
 struct Cwd {
@@ -69,8 +69,8 @@ RunResult run_in(const std::string& dir, const std::string& command) {
                     err.string() + "'";
   int st = std::system(cmd.c_str());
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = slurp(out.string());
+  r.err = slurp(err.string());
   fs::remove(out);
   fs::remove(err);
   return r;

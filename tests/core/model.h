@@ -32,6 +32,9 @@ struct RunResult {
 };
 RunResult run_in(const std::string& dir, const std::string& command);
 
+// The whole contents of a file (empty if it cannot be read).
+std::string slurp(const std::string& path);
+
 // A small default model: two carbon atoms of species 1 at Re0 in a 10 A cube.
 Files dimer_files();
 

@@ -19,7 +19,7 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZC_TESTS=ON -DZC_BENCH=ON -DZC_SANITIZE=OFF -DZC_CORE_ONLY=OFF
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
 

@@ -123,8 +123,13 @@ int main(int argc, char** argv) {
       bad_usage("unexpected argument '%s'", opt);
     }
   }
-  // Line-buffered, so that the two streams interleave as they are written.
+  // Line-buffered, so that the two streams interleave as they are written
+  // (Windows has no line buffering: unbuffered there).
+#ifdef _WIN32
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
 
   if (xyzpath) open_output(xyz, xyzpath);
   if (logpath) open_output(logf, logpath);

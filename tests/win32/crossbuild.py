@@ -1,0 +1,41 @@
+"""Makes (or refreshes) the mingw-w64 cross-build that the Wine tests run, and a
+native headless runner with the Win32 build's double-precision pi to compare
+it with. Status 77 when mingw-w64 or Wine is missing."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+from winetools import BUILD, NATIVE_DPI, SKIP, SOURCE, WINE
+
+
+def cmake(*args):
+    print("+ cmake " + " ".join(args), flush=True)
+    subprocess.run(["cmake", *args], check=True)
+
+
+def configure(build, *options):
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        cmake("-S", SOURCE, "-B", build, *options)
+
+
+def main():
+    if not shutil.which("x86_64-w64-mingw32-g++") or not WINE:
+        print("skipped: needs x86_64-w64-mingw32-g++ and wine")
+        return SKIP
+    jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 2))
+    configure(BUILD, "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(SOURCE, "cmake/mingw-w64-x86_64.cmake"))
+    cmake("--build", BUILD, "-j", jobs)
+    targets = subprocess.run(["cmake", "--build", BUILD, "--target", "help"], check=True,
+                             stdout=subprocess.PIPE, text=True).stdout
+    if "auxprobe" in targets:
+        cmake("--build", BUILD, "-j", jobs, "--target", "auxprobe")
+    configure(NATIVE_DPI, "-DZC_DOUBLE_PI=ON", "-DZC_CORE_ONLY=ON", "-DZC_TESTS=OFF",
+              "-DZC_BENCH=OFF")
+    cmake("--build", NATIVE_DPI, "-j", jobs, "--target", "zarncarbon-batch")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

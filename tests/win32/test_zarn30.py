@@ -1,0 +1,173 @@
+"""zarn30 under Wine on a private Xvfb: its window opens and draws, its text is
+the core's, and `s`, `c`, `Q`, Escape and closing the window do what they do
+in zarncarbon."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+import winetools as wt
+
+sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
+from harness import STEP, Program, ViewerCase, wait_for, warm  # noqa: E402
+
+RING = os.path.join(wt.FIXTURES, "ring")
+PATH_LINES = [
+    "(coord.)data/fort1",
+    "(b.c.  )data/fort2",
+    "(param.)data/fort3",
+    "(group)data/fort12",
+    "(graphic paramter)data/param",
+]
+TEMPLINE = re.compile(r"^\(step/\d+\)\d+\(Sys\.temp\.\)")
+prefix = None
+
+
+def setUpModule():
+    global prefix
+    prefix = wt.Prefix()
+
+
+def tearDownModule():
+    prefix.close()
+
+
+def copy_model(src, dst, nstep=None):
+    shutil.copytree(os.path.join(src, "data"), os.path.join(dst, "data"), dirs_exist_ok=True)
+    if nstep is not None:
+        fort3 = os.path.join(dst, "data", "fort3")
+        with open(fort3) as f:
+            text = f.read()
+        text, n = re.subn(r"^\s*\d+(\s+\d+\s+\d+\s+Nstep)", r"%d\1" % nstep, text, flags=re.M)
+        assert n == 1, "no Nstep line in " + fort3
+        with open(fort3, "w") as f:
+            f.write(text)
+
+
+class Zarn30(ViewerCase):
+    def start(self, model=RING, nstep=None, window=True, env=None):
+        copy_model(model, self.dir, nstep)
+        p = Program(self.xs, self.dir, [wt.WINE, wt.ZARN30], env=env)
+        self.addCleanup(p.stop)
+        if window:
+            p.window(name=r"zarn30\.exe$")
+            p.move(250, 250)
+            p.wait_err(r"^\(step/\d+\)0\(Sys\.temp\.\)")
+        return p
+
+    def fresh_dir(self):
+        tmp = tempfile.TemporaryDirectory(prefix="zcwin-")
+        self.addCleanup(tmp.cleanup)
+        self.dir = tmp.name
+
+    def err(self, p):
+        return wt.clean(p.stderr()).splitlines()
+
+    def out(self, p):
+        return wt.clean(p.stdout()).splitlines()
+
+    def batch(self, model=RING, nstep=None):
+        """The Win32 core's own run of the model, headless."""
+        d = os.path.join(self.dir, "batch")
+        copy_model(model, d, nstep)
+        r = subprocess.run([wt.WINE, wt.BATCH], cwd=d, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=STEP)
+        self.assertEqual(r.returncode, 0)
+        return (wt.clean(r.stdout.decode()).splitlines(), wt.clean(r.stderr.decode()).splitlines())
+
+    def test_window_draws_and_a_run_prints_what_the_core_prints(self):
+        # Our fixture in full, and the bundled examples cut short.
+        table = [("ring", RING, None)] + [(name, d, 40) for name, d in wt.models()
+                                          if os.path.dirname(d) == wt.EXAMPLES]
+        timing = re.compile(r"^(CPU TIME    |ELAPSED TIME)\[s\]= +\d+\.\d\d$")
+        for name, model, nstep in table:
+            with self.subTest(model=name):
+                self.fresh_dir()
+                out, err = self.batch(model, nstep)
+                p = self.start(model, nstep)
+                start = next(i for i, l in enumerate(err) if TEMPLINE.match(l)) + 1
+                self.assertEqual(self.err(p), err[:start])
+                self.assertEqual(self.out(p), out[:3])
+                self.assertGreater(warm(p.shot()).sum(), 100)  # the atoms are drawn
+
+                p.key("s")
+                self.assertEqual(p.wait_exit(), 0)  # the run ends after its Nstep frames
+                self.assertEqual(self.err(p), err[:start] + ["(Calculation starts.)"] + err[start:])
+                mine = self.out(p)
+                self.assertEqual(mine[:3], ["SUBROUTINE PARAME", "SUBROUTINE INPUT",
+                                            "SUBROUTINE INTER"])
+                self.assertEqual(len(mine), 5)
+                self.assertTrue(all(timing.match(l) for l in mine[3:]), mine)
+
+    def test_c_writes_a_500_by_500_rgb_tiff_of_the_window(self):
+        p = self.start(nstep=100000)
+        shown = p.shot()  # paused: every frame is the same picture
+        p.key("c")
+        wait_for(lambda: "Write image name : image001.tif" in self.out(p), what="capture line")
+        path = os.path.join(self.dir, "image001.tif")
+        with open(path, "rb") as f:
+            head = f.read(10)
+        self.assertEqual(head, bytes.fromhex("49492a00080000000d00"))
+        self.assertEqual(os.path.getsize(path), 192 + 500 * 500 * 3)
+        info = subprocess.run(["tiffinfo", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, timeout=STEP)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        self.assertEqual(info.stderr, "")
+        for field in ["Image Width: 500 Image Length: 500", "Bits/Sample: 8",
+                      "Compression Scheme: None", "Photometric Interpretation: RGB color",
+                      "Samples/Pixel: 3", "Rows/Strip: 500"]:
+            self.assertIn(field, info.stdout)
+        with Image.open(path) as img:
+            self.assertTrue((np.asarray(img.convert("RGB")).astype(int) == shown).all())
+        p.key("c")
+        wait_for(lambda: "Write image name : image002.tif" in self.out(p), what="second capture")
+
+    def test_Q_quits_at_once_without_the_timing_report(self):
+        p = self.start(nstep=100000)
+        p.key("s")
+        p.wait_err(r"^\(step/\d+\)3\(Sys\.temp\.\)")
+        p.key("Q")
+        self.assertEqual(p.wait_exit(), 0)
+        err = self.err(p)
+        self.assertEqual(err[-1], "(Quit Button 'Q' has pressed. Forced quit.)")
+        self.assertTrue(all(TEMPLINE.match(l) for l in err[err.index("(Calculation starts.)") + 1:-1]))
+        self.assertEqual(self.out(p), ["SUBROUTINE PARAME", "SUBROUTINE INPUT", "SUBROUTINE INTER"])
+
+    def test_escape_and_closing_end_with_status_0_silently(self):
+        for how in ["escape", "close"]:
+            with self.subTest(how=how):
+                p = self.start(nstep=100000)
+                p.key("s")
+                p.wait_err(r"^\(step/\d+\)3\(Sys\.temp\.\)")
+                if how == "escape":
+                    p.key("Escape")
+                else:
+                    p.close_window()
+                self.assertEqual(p.wait_exit(), 0)
+                err = self.err(p)
+                after = err[err.index("(Calculation starts.)") + 1:]
+                self.assertTrue(all(TEMPLINE.match(l) for l in after), after[-3:])
+                self.assertEqual(self.out(p),
+                                 ["SUBROUTINE PARAME", "SUBROUTINE INPUT", "SUBROUTINE INTER"])
+
+    def test_without_a_display_one_line_after_the_parameters_and_status_255(self):
+        p = self.start(window=False, env={"DISPLAY": ""})
+        self.assertEqual(p.wait_exit(), 255)
+        err = self.err(p)
+        self.assertEqual(err[:5], PATH_LINES)
+        self.assertEqual(err[8], "(Gstep)10")
+        self.assertEqual(len(err), 10, err)
+        self.assertRegex(err[9], r"^zarn30: cannot open an OpenGL window: no window\b")
+        self.assertEqual(self.out(p), [])
+
+
+if __name__ == "__main__":
+    wt.need(wt.ZARN30, wt.BATCH)
+    unittest.main()

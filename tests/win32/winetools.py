@@ -1,0 +1,86 @@
+"""What the Wine tests share: where the cross-build is, a private Wine prefix,
+and the text of Wine runs without Wine's own lines."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+SOURCE = os.environ.get("ZC_SOURCE", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
+BUILD = os.environ.get("ZC_WIN32_BUILD") or os.environ.get(
+    "ZC_WIN32_BUILD_DEFAULT", os.path.join(SOURCE, "build-win32"))
+NATIVE_DPI = os.path.join(BUILD, "native-dpi")
+WINE = shutil.which("wine") or shutil.which("wine64")
+WINESERVER = shutil.which("wineserver")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+EXAMPLES = os.path.join(SOURCE, "examples")
+
+ZARN30 = os.path.join(BUILD, "zarn30.exe")
+BATCH = os.path.join(BUILD, "zarncarbon-batch.exe")
+AUXPROBE = os.path.join(BUILD, "win32", "auxprobe.exe")
+
+# Wine's own diagnostics, whatever WINEDEBUG says about the channels.
+_NOISE = re.compile(r"^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|(fixme|err|warn):|"
+                    r"it looks like wine32|multiarch needs|execute \"dpkg|apt-get install wine32)")
+
+
+def clean(text):
+    """A Windows program's text as lines: CR LF made LF, Wine's lines dropped."""
+    lines = text.replace("\r\n", "\n").split("\n")
+    return "\n".join(l for l in lines if not _NOISE.match(l))
+
+
+def need(*paths):
+    """Ends the test program as skipped when Wine or a built program is missing."""
+    missing = [p for p in paths if not os.path.exists(p)]
+    if not WINE or not WINESERVER or missing:
+        print("skipped: %s" % ("no Wine" if not WINE else "not built: " + ", ".join(missing)))
+        sys.exit(SKIP)
+
+
+class Prefix:
+    """A Wine prefix of our own, set up with a bounded wait and removed afterwards.
+    The variables go into os.environ, so every child run sees them."""
+
+    def __init__(self, timeout=120):
+        self.dir = tempfile.mkdtemp(prefix="zc-wine-")
+        os.environ.update({
+            "WINEPREFIX": self.dir,
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko installer dialogs while the prefix is made.
+            "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+        })
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        try:
+            subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=timeout, check=True)
+            subprocess.run([WINESERVER, "-w"], env=env, timeout=timeout, check=True)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        try:
+            subprocess.run([WINESERVER, "-k"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
+        except (subprocess.TimeoutExpired, OSError):
+            pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def models():
+    """(name, directory) of the bundled examples and of our fixtures."""
+    out = []
+    for base in (EXAMPLES, FIXTURES):
+        if os.path.isdir(base):
+            for name in sorted(os.listdir(base)):
+                d = os.path.join(base, name)
+                if os.path.isfile(os.path.join(d, "data", "fort3")):
+                    out.append((name, d))
+    return out

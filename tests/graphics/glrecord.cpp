@@ -1,0 +1,103 @@
+#include "glrecord.h"
+
+namespace gltrace {
+
+std::vector<Call> calls;
+bool forward = false;
+
+std::vector<Prim> primitives() {
+  std::vector<Prim> out;
+  Vec3 normal{0.0f, 0.0f, 1.0f};
+  bool fresh = false;
+  for (const Call& c : calls) {
+    switch (c.op) {
+    case Op::Begin:
+      out.push_back(Prim{c.a, {}, {}, {}});
+      fresh = false;
+      break;
+    case Op::Normal:
+      normal = {c.v[0], c.v[1], c.v[2]};
+      fresh = true;
+      break;
+    case Op::Vertex:
+      if (!out.empty()) {
+        out.back().vertices.push_back({c.v[0], c.v[1], c.v[2]});
+        out.back().normals.push_back(normal);
+        out.back().fresh_normal.push_back(fresh);
+      }
+      fresh = false;
+      break;
+    default:
+      break;
+    }
+  }
+  return out;
+}
+
+bool colour_set(const float* rgba) {
+  for (const Call& c : calls)
+    if (c.op == Op::Color && c.v == std::array<float, 4>{rgba[0], rgba[1], rgba[2], rgba[3]})
+      return true;
+  return false;
+}
+
+} // namespace gltrace
+
+using gltrace::Call;
+using gltrace::calls;
+using gltrace::forward;
+using gltrace::Op;
+
+extern "C" {
+void __real_glBegin(GLenum);
+void __real_glEnd();
+void __real_glVertex3f(GLfloat, GLfloat, GLfloat);
+void __real_glVertex3fv(const GLfloat*);
+void __real_glNormal3fv(const GLfloat*);
+void __real_glColor4fv(const GLfloat*);
+void __real_glLineWidth(GLfloat);
+void __real_glPolygonMode(GLenum, GLenum);
+void __real_glEnable(GLenum);
+void __real_glDisable(GLenum);
+
+void __wrap_glBegin(GLenum mode) {
+  calls.push_back({Op::Begin, mode});
+  if (forward) __real_glBegin(mode);
+}
+void __wrap_glEnd() {
+  calls.push_back({Op::End});
+  if (forward) __real_glEnd();
+}
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  calls.push_back({Op::Vertex, 0, 0, {x, y, z, 0.0f}});
+  if (forward) __real_glVertex3f(x, y, z);
+}
+void __wrap_glVertex3fv(const GLfloat* v) {
+  calls.push_back({Op::Vertex, 0, 0, {v[0], v[1], v[2], 0.0f}});
+  if (forward) __real_glVertex3fv(v);
+}
+void __wrap_glNormal3fv(const GLfloat* v) {
+  calls.push_back({Op::Normal, 0, 0, {v[0], v[1], v[2], 0.0f}});
+  if (forward) __real_glNormal3fv(v);
+}
+void __wrap_glColor4fv(const GLfloat* v) {
+  calls.push_back({Op::Color, 0, 0, {v[0], v[1], v[2], v[3]}});
+  if (forward) __real_glColor4fv(v);
+}
+void __wrap_glLineWidth(GLfloat w) {
+  calls.push_back({Op::LineWidth, 0, 0, {w, 0.0f, 0.0f, 0.0f}});
+  if (forward) __real_glLineWidth(w);
+}
+void __wrap_glPolygonMode(GLenum face, GLenum mode) {
+  calls.push_back({Op::PolygonMode, face, mode});
+  if (forward) __real_glPolygonMode(face, mode);
+}
+void __wrap_glEnable(GLenum cap) {
+  calls.push_back({Op::Enable, cap});
+  if (forward) __real_glEnable(cap);
+}
+void __wrap_glDisable(GLenum cap) {
+  calls.push_back({Op::Disable, cap});
+  if (forward) __real_glDisable(cap);
+}
+}

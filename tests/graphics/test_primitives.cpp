@@ -1,0 +1,227 @@
+// The shapes as they reach GL: the recorded calls, vertices and normals,
+// without a context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "glrecord.h"
+#include "primitives.h"
+#include "state.h"
+
+namespace {
+
+using gltrace::Call;
+using gltrace::Op;
+using gltrace::Prim;
+using gltrace::Vec3;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class Shapes : public ::testing::Test {
+protected:
+  void SetUp() override {
+    zc::sim.sphere0 = 2.0;
+    zc::sim.stress0 = 10.0;
+    zc::sim.spdiv = 4;
+    zc::sim.Celx = 2e-9;
+    zc::sim.Cely = 3e-9;
+    zc::sim.Celz = 4e-9;
+    gltrace::calls.clear();
+  }
+};
+
+double extent(const std::vector<Prim>& prims, int axis) {
+  double m = 0;
+  for (const Prim& p : prims)
+    for (const Vec3& v : p.vertices) m = std::fmax(m, std::fabs(v[axis]));
+  return m;
+}
+
+// Polygon counts, vertex order and normals: polygon (i, j) runs P(i, j),
+// P(i+1, j), P(i+1, j+1), P(i, j+1) round stack i and slice j, without the
+// third vertex on the last stack and the fourth on the first.
+TEST_F(Shapes, SphereFacetsRunRoundTheEllipsoidInOrder) {
+  const double r[3] = {3.0, 4.0, 6.0}; // from stresses 5, 10, 20
+  for (int n : {1, 2, 3, 4}) {
+    SCOPED_TRACE("spdiv " + std::to_string(n));
+    zc::sim.spdiv = n;
+    gltrace::calls.clear();
+    zc::CuSphere(5.0, 10.0, 20.0);
+    const std::vector<Prim> prims = gltrace::primitives();
+    ASSERT_EQ(prims.size(), std::size_t(2 * n * n));
+    int triangles = 0, quads = 0;
+    const double h = M_PI / n;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < 2 * n; ++j) {
+        const Prim& p = prims[i * 2 * n + j];
+        EXPECT_EQ(p.mode, GLenum(GL_POLYGON));
+        std::vector<std::pair<int, int>> corners = {{i, j}, {i + 1, j}};
+        if (i != n - 1) corners.push_back({i + 1, j + 1});
+        if (i != 0) corners.push_back({i, j + 1});
+        ASSERT_EQ(p.vertices.size(), corners.size());
+        triangles += corners.size() == 3;
+        quads += corners.size() == 4;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+          const double t = corners[k].first * h, f = corners[k].second * h;
+          const double want[3] = {r[0] * std::sin(t) * std::cos(f),
+                                  r[1] * std::sin(t) * std::sin(f), r[2] * std::cos(t)};
+          for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(p.vertices[k][a], want[a], 1e-5) << "polygon " << i << "," << j;
+            EXPECT_NEAR(p.normals[k][a], p.vertices[k][a] / (r[a] * r[a]), 1e-6);
+          }
+          EXPECT_TRUE(p.fresh_normal[k]);
+        }
+        if (corners.size() < 3) continue;
+        // Counter-clockwise seen from outside: the polygon's own normal
+        // (Newell) points the way of the surface normal.
+        double nx = 0, ny = 0, nz = 0, cx = 0, cy = 0, cz = 0;
+        const std::size_t m = p.vertices.size();
+        for (std::size_t k = 0; k < m; ++k) {
+          const Vec3& a = p.vertices[k];
+          const Vec3& b = p.vertices[(k + 1) % m];
+          nx += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+          ny += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+          nz += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+          cx += p.normals[k][0], cy += p.normals[k][1], cz += p.normals[k][2];
+        }
+        EXPECT_GT(nx * cx + ny * cy + nz * cz, 0.0) << "polygon " << i << "," << j;
+      }
+    }
+    if (n == 1) {
+      EXPECT_EQ(triangles + quads, 0);
+    }
+    if (n == 2) {
+      EXPECT_EQ(triangles, 8);
+    }
+    if (n == 4) {
+      EXPECT_EQ(triangles, 16);
+      EXPECT_EQ(quads, 16);
+    }
+  }
+}
+
+struct Stretch {
+  const char* name;
+  double s1, s2, s3, stress0;
+  bool colset4;
+  double r1, r2, r3;
+};
+
+TEST_F(Shapes, SemiAxesAndTheAllStretchedColour) {
+  const std::vector<Stretch> cases = {
+      {"unstressed", 0, 0, 0, 10, false, 2, 2, 2},
+      {"all stretched", 5, 10, 20, 10, true, 3, 4, 6},
+      {"one stress zero", 0, 10, 20, 10, false, 2, 4, 6},
+      {"one compressive", -5, 10, 20, 10, false, 2, 4, 6},
+      {"beyond the reference in compression", -30, -20, 20, 10, false, 2, 2, 6},
+      {"not a number", kNaN, 10, 20, 10, false, 2, 4, 6},
+      {"none a number", kNaN, kNaN, kNaN, 10, false, 2, 2, 2},
+      {"no reference stress", 5, 10, 20, 0, false, 2, 2, 2},
+      {"no reference stress, unstressed", 0, 0, 0, 0, false, 2, 2, 2},
+  };
+  for (const Stretch& c : cases) {
+    SCOPED_TRACE(c.name);
+    zc::sim.stress0 = c.stress0;
+    gltrace::calls.clear();
+    zc::CuSphere(c.s1, c.s2, c.s3);
+    EXPECT_EQ(gltrace::colour_set(zc::colset4), c.colset4);
+    int colours = 0;
+    for (const Call& call : gltrace::calls) colours += call.op == Op::Color;
+    EXPECT_EQ(colours, c.colset4 ? 1 : 0); // otherwise the caller's colour stays
+    const std::vector<Prim> prims = gltrace::primitives();
+    ASSERT_EQ(prims.size(), 32u);
+    for (const Prim& p : prims)
+      for (std::size_t k = 0; k < p.vertices.size(); ++k)
+        for (int a = 0; a < 3; ++a) {
+          ASSERT_TRUE(std::isfinite(p.vertices[k][a]));
+          ASSERT_TRUE(std::isfinite(p.normals[k][a]));
+        }
+    EXPECT_NEAR(extent(prims, 0), c.r1, 1e-5);
+    EXPECT_NEAR(extent(prims, 1), c.r2, 1e-5);
+    EXPECT_NEAR(extent(prims, 2), c.r3, 1e-5);
+  }
+}
+
+TEST_F(Shapes, NoSubdivisionDrawsNothingButKeepsTheColourRule) {
+  for (int n : {0, -3}) {
+    zc::sim.spdiv = n;
+    gltrace::calls.clear();
+    zc::CuSphere(5, 10, 20);
+    ASSERT_EQ(gltrace::calls.size(), 1u);
+    EXPECT_TRUE(gltrace::colour_set(zc::colset4));
+  }
+}
+
+Call begin_lines() { return {Op::Begin, GL_LINES}; }
+Call end() { return {Op::End}; }
+Call vertex(float x, float y, float z) { return {Op::Vertex, 0, 0, {x, y, z, 0}}; }
+Call colour(const float* c) { return {Op::Color, 0, 0, {c[0], c[1], c[2], c[3]}}; }
+Call width(float w) { return {Op::LineWidth, 0, 0, {w, 0, 0, 0}}; }
+Call front(GLenum mode) { return {Op::PolygonMode, GL_FRONT, mode}; }
+Call enable(GLenum cap) { return {Op::Enable, cap}; }
+Call disable(GLenum cap) { return {Op::Disable, cap}; }
+
+TEST_F(Shapes, BondIsOneUnlitLineTwoPixelsWide) {
+  const float grey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+  zc::Cylinder(0.1, -2.5, 3.3, 4.0, 5.0, -6.7, grey);
+  const std::vector<Call> want = {
+      width(2.0f), colour(grey), front(GL_LINE), disable(GL_LIGHTING), begin_lines(),
+      vertex(0.1f, -2.5f, 3.3f), vertex(4.0f, 5.0f, -6.7f), end(), front(GL_FILL),
+      enable(GL_LIGHTING)};
+  EXPECT_EQ(gltrace::calls, want);
+}
+
+TEST_F(Shapes, AxesInRedBlueYellow250Long) {
+  zc::coordaxis();
+  const std::vector<Call> want = {
+      width(1.0f), front(GL_LINE), disable(GL_LIGHTING),
+      colour(zc::redcolor), begin_lines(), vertex(0, 0, 0), vertex(250, 0, 0), end(),
+      colour(zc::bluecolor), begin_lines(), vertex(0, 0, 0), vertex(0, 250, 0), end(),
+      colour(zc::yellowcolor), begin_lines(), vertex(0, 0, 0), vertex(0, 0, 250), end(),
+      front(GL_FILL), enable(GL_LIGHTING)};
+  EXPECT_EQ(gltrace::calls, want);
+}
+
+// The twelve edges, each its own line pair, in the order of the cell
+// outline: the lower-x face, the upper-x face, then the edges along x.
+TEST_F(Shapes, CellBoxHasItsTwelveEdgesInOrder) {
+  const float white[4] = {1, 1, 1, 1};
+  zc::boundbox(0.1, 2.0, white);
+  // f is taken in single precision first
+  const double f = double(0.1f);
+  const double h[3] = {f * 2e-9 * 1.5e10 / 2, f * 3e-9 * 1.5e10 / 2, f * 4e-9 * 1.5e10 / 2};
+  const char* edges[12][2] = {{"---", "--+"}, {"--+", "-++"}, {"-++", "-+-"}, {"-+-", "---"},
+                              {"+--", "+-+"}, {"+-+", "+++"}, {"+++", "++-"}, {"++-", "+--"},
+                              {"+--", "---"}, {"+-+", "--+"}, {"+++", "-++"}, {"++-", "-+-"}};
+  auto corner = [&](const char* s) {
+    float v[3];
+    for (int a = 0; a < 3; ++a) v[a] = float(s[a] == '+' ? h[a] : -h[a]);
+    return vertex(v[0], v[1], v[2]);
+  };
+  std::vector<Call> want = {width(1.0f), front(GL_LINE), disable(GL_LIGHTING), colour(white)};
+  for (auto& e : edges) {
+    want.push_back(begin_lines());
+    want.push_back(corner(e[0]));
+    want.push_back(corner(e[1]));
+    want.push_back(end());
+  }
+  want.push_back(front(GL_FILL));
+  want.push_back(enable(GL_LIGHTING));
+  EXPECT_EQ(gltrace::calls, want);
+
+  // and they are the box's twelve distinct edges, each along one axis
+  std::set<std::set<Vec3>> distinct;
+  for (const Prim& p : gltrace::primitives()) {
+    ASSERT_EQ(p.vertices.size(), 2u);
+    int differ = 0;
+    for (int a = 0; a < 3; ++a) differ += p.vertices[0][a] != p.vertices[1][a];
+    EXPECT_EQ(differ, 1);
+    distinct.insert({p.vertices[0], p.vertices[1]});
+  }
+  EXPECT_EQ(distinct.size(), 12u);
+}
+
+} // namespace

@@ -2,7 +2,7 @@
 // opens the window itself, so no WinMain. The loop is our own PeekMessage
 // loop, which gives the AUX rule directly (idle handler, every waiting
 // message, then at most one draw).
-#include "aux.h"
+#include "auxkit.h"
 
 #include <windows.h>
 

@@ -1,0 +1,227 @@
+// The AUX-style layer over freeglut. freeglut's own main loop draws on every
+// redisplay request; the viewer needs the AUX rule instead (idle handler,
+// every waiting event, then at most one draw), so the loop is built here from
+// glutMainLoopEvent.
+#include "auxkit.h"
+
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct KeyBinding {
+  int key;
+  AUXKEYPROC handler;
+};
+
+struct MouseBinding {
+  int button;
+  int event;
+  AUXMOUSEPROC handler;
+};
+
+unsigned int displaymode = AUX_RGB | AUX_SINGLE;
+int winx = 0, winy = 0, winw = 300, winh = 300;
+const char* progname = "aux";
+
+KeyBinding keys[AUX_MAXBINDINGS];
+int nkeys = 0;
+MouseBinding mice[AUX_MAXBINDINGS];
+int nmice = 0;
+AUXRESHAPEPROC reshape = nullptr;
+AUXIDLEPROC idle = nullptr;
+
+// Set by a handler that took an event during one pass of the loop.
+bool took = false;
+int mousex = 0, mousey = 0;
+
+const char* basename_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// freeglut calls this instead of printing and exiting with status 1; it must
+// not return into freeglut.
+void on_glut_error(const char* fmt, va_list ap) {
+  std::fprintf(stderr, "%s: cannot open an OpenGL window: ", progname);
+  std::vfprintf(stderr, fmt, ap);
+  std::fputc('\n', stderr);
+  std::exit(-1);
+}
+
+void on_display() { took = true; }
+
+void on_reshape(int w, int h) {
+  took = true;
+  if (reshape)
+    reshape(w, h);
+  else
+    glViewport(0, 0, w, h);
+}
+
+void run_key(int code) {
+  if (code == AUX_ESCAPE) std::exit(0);
+  for (int k = 0; k < nkeys; ++k) {
+    if (keys[k].key == code) {
+      took = true;
+      keys[k].handler();
+    }
+  }
+}
+
+void on_keyboard(unsigned char c, int x, int y) {
+  mousex = x;
+  mousey = y;
+  // AUX delivers letters, digits, space, Return and Escape; the rest is dropped.
+  bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  if (alnum || c == AUX_SPACE || c == AUX_RETURN || c == AUX_ESCAPE) run_key(c);
+}
+
+void on_special(int key, int x, int y) {
+  mousex = x;
+  mousey = y;
+  switch (key) {
+  case GLUT_KEY_LEFT: run_key(AUX_LEFT); break;
+  case GLUT_KEY_UP: run_key(AUX_UP); break;
+  case GLUT_KEY_RIGHT: run_key(AUX_RIGHT); break;
+  case GLUT_KEY_DOWN: run_key(AUX_DOWN); break;
+  default: break;
+  }
+}
+
+void on_mouse(int glutbutton, int state, int x, int y) {
+  mousex = x;
+  mousey = y;
+  int button;
+  switch (glutbutton) {
+  case GLUT_LEFT_BUTTON: button = AUX_LEFTBUTTON; break;
+  case GLUT_RIGHT_BUTTON: button = AUX_RIGHTBUTTON; break;
+  case GLUT_MIDDLE_BUTTON: button = AUX_MIDDLEBUTTON; break;
+  default: return; // wheel and extra buttons
+  }
+  AUX_EVENTREC rec;
+  rec.event = state == GLUT_DOWN ? AUX_MOUSEDOWN : AUX_MOUSEUP;
+  rec.data[AUX_WINDOWX] = x;
+  rec.data[AUX_WINDOWY] = y;
+  rec.data[2] = 0;
+  rec.data[AUX_MOUSESTATUS] = button;
+  for (int k = 0; k < nmice; ++k) {
+    if (mice[k].button == button && mice[k].event == rec.event) {
+      took = true;
+      mice[k].handler(&rec);
+    }
+  }
+}
+
+void on_motion(int x, int y) {
+  mousex = x;
+  mousey = y;
+}
+
+void on_close() { std::exit(0); }
+
+// Without an idle handler the loop waits for the X connection instead of spinning.
+void wait_for_events() {
+  Display* d = glXGetCurrentDisplay();
+  if (!d || XPending(d)) return;
+  pollfd p{ConnectionNumber(d), POLLIN, 0};
+  poll(&p, 1, 100);
+}
+
+} // namespace
+
+void auxInitDisplayMode(unsigned int mode) { displaymode = mode; }
+
+void auxInitPosition(int x, int y, int width, int height) {
+  winx = x;
+  winy = y;
+  winw = width;
+  winh = height;
+}
+
+int auxInitWindow(const char* title) {
+  progname = basename_of(title);
+  // glutInit aborts with its own message when there is no display. The probe
+  // stays connected until freeglut is: an X server whose last client leaves
+  // resets itself and refuses connections meanwhile.
+  Display* probe = XOpenDisplay(nullptr);
+  if (!probe) {
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: cannot open the X display \"%s\".\n", progname, name ? name : "");
+    std::exit(-1);
+  }
+
+  glutInitErrorFunc(on_glut_error);
+  int argc = 1;
+  char* argv[2] = {const_cast<char*>(title), nullptr};
+  glutInit(&argc, argv);
+  XCloseDisplay(probe);
+  unsigned int mode = GLUT_RGBA;
+  mode |= (displaymode & AUX_DOUBLE) ? GLUT_DOUBLE : GLUT_SINGLE;
+  if (displaymode & AUX_DEPTH) mode |= GLUT_DEPTH;
+  glutInitDisplayMode(mode);
+  glutInitWindowPosition(winx, winy);
+  glutInitWindowSize(winw, winh);
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+  glutCreateWindow(title);
+  if (!glGetString(GL_VERSION)) {
+    std::fprintf(stderr, "%s: cannot open an OpenGL window: no current OpenGL context.\n", progname);
+    std::exit(-1);
+  }
+
+  glutDisplayFunc(on_display);
+  glutReshapeFunc(on_reshape);
+  glutKeyboardFunc(on_keyboard);
+  glutSpecialFunc(on_special);
+  glutMouseFunc(on_mouse);
+  glutMotionFunc(on_motion);
+  glutPassiveMotionFunc(on_motion);
+  glutCloseFunc(on_close);
+  return 1;
+}
+
+void auxKeyFunc(int key, AUXKEYPROC handler) {
+  if (nkeys >= AUX_MAXBINDINGS) {
+    std::fprintf(stderr, "%s: no room for key binding %d beyond %d bindings.\n", progname, key,
+                 AUX_MAXBINDINGS);
+    return;
+  }
+  keys[nkeys++] = KeyBinding{key, handler};
+}
+
+void auxMouseFunc(int button, int event, AUXMOUSEPROC handler) {
+  if (nmice >= AUX_MAXBINDINGS) {
+    std::fprintf(stderr, "%s: no room for mouse binding %d/%d beyond %d bindings.\n", progname,
+                 button, event, AUX_MAXBINDINGS);
+    return;
+  }
+  mice[nmice++] = MouseBinding{button, event, handler};
+}
+
+void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
+
+void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
+
+void auxMainLoop(AUXMAINPROC draw) {
+  for (;;) {
+    if (idle) idle();
+    took = false;
+    glutMainLoopEvent();
+    if (took && draw) draw();
+    if (!idle) wait_for_events();
+  }
+}
+
+void auxSwapBuffers(void) { glutSwapBuffers(); }
+
+void auxGetMouseLoc(int* x, int* y) {
+  *x = mousex;
+  *y = mousey;
+}

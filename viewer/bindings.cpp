@@ -1,0 +1,97 @@
+// Every key and mouse button of the user interface, in the order they are
+// bound; the same table prints the help.
+#include "bindings.h"
+
+#include "auxkit.h"
+#include "capture.h"
+#include "core.h"
+#include "viewer.h"
+
+namespace zc {
+
+namespace {
+
+// Mouse handlers ignore their event record and read the pointer themselves.
+template <void (*F)()>
+void onmouse(AUX_EVENTREC*) {
+  F();
+}
+
+void SaveImage() { Capture(); }
+
+struct Binding {
+  int button;    // 0 for a key
+  int code;      // key code, or mouse event
+  AUXKEYPROC key;
+  AUXMOUSEPROC mouse;
+  const char* input;
+  const char* effect;
+};
+
+const Binding table[] = {
+    {AUX_RIGHTBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<MoveOn>, "right button press",
+     "pick the atom under the pointer and drag it (or its group)"},
+    {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<MoveOff>, "right button release",
+     "drop the dragged atom"},
+    {AUX_LEFTBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<DragOn>, "left button press",
+     "rotate the model while held (by the pointer's offset)"},
+    {AUX_LEFTBUTTON, AUX_MOUSEUP, nullptr, onmouse<DragOff>, "left button release",
+     "stop rotating"},
+    {0, 'g', Single, nullptr, "g", "single mode: a drag moves the atom alone"},
+    {0, 'h', Mix, nullptr, "h", "group mode: a drag moves the atom's group"},
+    {0, 'i', ModelSpinInit, nullptr, "i", "reset rotation, zoom and pan; orthographic view"},
+    {0, 'l', ScaleUp, nullptr, "l", "zoom in by 1.5"},
+    {0, 'k', ScaleDown, nullptr, "k", "zoom out by 2/3"},
+    {0, AUX_RIGHT, Righttrans, nullptr, "right arrow", "pan: the picture moves left"},
+    {0, AUX_LEFT, Lefttrans, nullptr, "left arrow", "pan: the picture moves right"},
+    {0, AUX_UP, Uptrans, nullptr, "up arrow", "pan: the picture moves down"},
+    {0, AUX_DOWN, Downtrans, nullptr, "down arrow", "pan: the picture moves up"},
+    {0, 'o', Ortho, nullptr, "o", "orthographic projection"},
+    {0, 'p', Perspective, nullptr, "p", "perspective projection"},
+    {0, 'c', SaveImage, nullptr, "c", "save the window as imageNNN.tif"},
+    {0, 'y', Tempfree, nullptr, "y", "thermostat off"},
+    {0, 'Y', Tempfix, nullptr, "Y", "thermostat on"},
+    {0, 'b', Heating, nullptr, "b", "heat: velocities x 2, target temperature x 4"},
+    {0, 'B', Quenching, nullptr, "B", "quench: velocities x 0.5, target temperature x 0.25"},
+    {0, 'w', ShadeMode, nullptr, "w", "toggle flat and smooth shading"},
+    {0, 'u', StressOn, nullptr, "u", "toggle the atomic stress ellipsoids"},
+    {AUX_MIDDLEBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<NewAtom>, "middle button press",
+     "insert a carbon atom under the pointer"},
+    {0, 's', CalcStart, nullptr, "s", "start the calculation"},
+    {0, 'x', CalcContinue, nullptr, "x", "continue the calculation"},
+    {0, 'z', CalcStop, nullptr, "z", "pause the calculation"},
+    {0, 'Q', ForcedQuit, nullptr, "Q", "quit at once, without the timing report"},
+};
+
+} // namespace
+
+void realdraw() {
+  auxIdleFunc(ModelSpin);
+  auxReshapeFunc(ReshapeWindow);
+  for (const Binding& b : table) {
+    if (b.button)
+      auxMouseFunc(b.button, b.code, b.mouse);
+    else
+      auxKeyFunc(b.code, b.key);
+  }
+  auxMainLoop(ModelDraw);
+}
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: zarncarbon [SPDIV]\n"
+               "       zarncarbon --help | --version\n"
+               "\n"
+               "Interactive molecular dynamics of carbon nanostructures. The model is read\n"
+               "from data/ in the working directory: fort3 (run parameters), fort1 (atoms),\n"
+               "fort12 (groups), fort2 (boundary conditions), fort13 (atoms to show,\n"
+               "optional) and param (graphics parameters). SPDIV is the number of latitude\n"
+               "bands of every atom sphere (4 when missing, zero or negative). The run\n"
+               "starts paused: s starts it.\n"
+               "\n");
+  for (const Binding& b : table) std::fprintf(out, "  %-21s %s\n", b.input, b.effect);
+  std::fprintf(out, "  %-21s %s\n", "Escape", "quit at once, silently");
+  std::fprintf(out, "  %-21s %s\n", "closing the window", "the same");
+}
+
+} // namespace zc

@@ -1,0 +1,194 @@
+// One frame: drawing coordinates, the frame's simulation step, atoms, bonds,
+// cell indicator and axes, and the matrices kept for picking.
+#include "glheaders.h"
+
+#include <cmath>
+
+#include "auxkit.h"
+#include "cardanoi.h"
+#include "core.h"
+#include "primitives.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+void mdtographic() {
+  State& s = sim;
+  const double* X = s.X;
+  const double* Y = s.Y;
+  const double* Z = s.Z;
+  double* xx = s.xx;
+  double* yy = s.yy;
+  double* zz = s.zz;
+  const double celx = s.Celx, cely = s.Cely, celz = s.Celz;
+  const double tfx = vs.TransFacX, tfy = vs.TransFacY, tfz = vs.TransFacZ;
+  const int n = s.Nmole;
+  for (int i = 0; i < n; ++i) {
+    xx[i] = X[i] * celx * tfx;
+    yy[i] = Y[i] * cely * tfy;
+    zz[i] = Z[i] * celz * tfz;
+  }
+}
+
+void mdproceed() {
+  State& s = sim;
+  if (vs.Intcalc) return;
+  if (s.Ns > s.Nstep) QuitProgram();
+  if (s.Ns >= 2) {
+    cmd3();
+    s.Ns += 1;
+  } else if (s.Ns == 1) {
+    cmd2();
+    s.Ns += 1;
+  } else {
+    s.Ns += 1;
+  }
+}
+
+namespace {
+
+// The stress ellipsoid of atom a: principal stresses and the rotation whose
+// columns are their directions. False, with m untouched, when the tensor has
+// no distinct principal axes (or nothing finite): the atom is then a plain
+// sphere.
+bool ellipsoid(int a, double& s1, double& s2, double& s3, double* m) {
+  const State& s = sim;
+  if (s.stress0 == 0.0) return false;
+  double e[9];
+  cardanoi(s.Sxxdisp[a], s.Syydisp[a], s.Szzdisp[a], s.Sxydisp[a], s.Syzdisp[a], s.Szxdisp[a], &s1,
+           &s2, &s3, &e[0], &e[1], &e[2], &e[3], &e[4], &e[5], &e[6], &e[7], &e[8]);
+  if (!std::isfinite(s1) || !std::isfinite(s2) || !std::isfinite(s3)) return false;
+  for (double v : e)
+    if (!std::isfinite(v)) return false;
+  if (s1 == s2 && s2 == s3) return false;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) m[4 * c + r] = e[3 * c + r];
+  // A mirroring frame would turn the ellipsoid's faces inwards, and culling
+  // would hide them.
+  const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                     m[8] * (m[1] * m[6] - m[5] * m[2]);
+  if (det < 0.0)
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) m[4 * c + r] = -m[4 * c + r];
+  return true;
+}
+
+void draw_atom(int a, const float* colour) {
+  glPushMatrix();
+  spincontrol(0);
+  DrawObject(GL_RENDER, a, colour);
+  glPopMatrix();
+}
+
+void draw_moved_atom(int a) {
+  glPushMatrix();
+  glTranslatef(vs.move_x, vs.move_y, 0.0f);
+  spincontrol(0);
+  DrawObject(GL_RENDER, a, vs.colset0);
+  glPopMatrix();
+}
+
+void draw_bonds() {
+  const State& s = sim;
+  const int* Il = s.Il;
+  const int* Jl = s.Jl;
+  const double* xx = s.xx;
+  const double* yy = s.yy;
+  const double* zz = s.zz;
+  glPushMatrix();
+  for (int k = 0; k < s.Km; ++k) {
+    spincontrol(0);
+    Cylinder(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]], vs.colset1);
+    spincontrol(1);
+  }
+  glPopMatrix();
+}
+
+} // namespace
+
+void DrawObject(int mode, int a, const float* colour) {
+  const State& s = sim;
+  double s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (!vs.STRESS && !ellipsoid(a, s1, s2, s3, m)) s1 = s2 = s3 = 0.0;
+  if (mode == GL_SELECT) glLoadName(static_cast<GLuint>(a));
+  glColor4fv(colour);
+  glPushMatrix();
+  glTranslatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
+               static_cast<float>(s.zz[a]));
+  glMultMatrixd(m);
+  CuSphere(s1, s2, s3);
+  glPopMatrix();
+}
+
+void GetViewInfo() {
+  glPushMatrix();
+  spincontrol(0);
+  glGetIntegerv(GL_VIEWPORT, vs.view);
+  glGetDoublev(GL_MODELVIEW_MATRIX, vs.mvmatrix);
+  glGetDoublev(GL_PROJECTION_MATRIX, vs.projmatrix);
+  spincontrol(1);
+  glPopMatrix();
+}
+
+void ModelDraw() {
+  const State& s = sim;
+  // Whatever ran between frames, the view transform goes on the model-view
+  // matrix, so the light stays fixed to the viewer.
+  glMatrixMode(GL_MODELVIEW);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  mdtographic();
+
+  glPushMatrix();
+  spincontrol(0);
+  coordaxis();
+  glPopMatrix();
+
+  const float tx = (vs.panx1 + vs.panx2) / 2 + (1 - vs.bound_box) * (vs.panx2 - vs.panx1) / 2;
+  const float ty = (vs.pany1 + vs.pany2) / 2 - (1 - vs.bound_box) * (vs.pany2 - vs.pany1) / 2;
+  glPushMatrix();
+  glTranslatef(tx, ty, 0.0f);
+  spincontrol(0);
+  if (vs.scale > 1.0) {
+    boundbox(vs.bound_box, vs.scale * vs.scale, vs.whitecolor);
+    boundbox(vs.bound_box, vs.scale, vs.yellowcolor);
+  } else {
+    boundbox(vs.bound_box, vs.scale, vs.whitecolor);
+    boundbox(vs.bound_box, 1.0, vs.yellowcolor);
+  }
+  glPopMatrix();
+
+  mdproceed();
+  const int* Ishow = s.Ishow;
+  if (vs.motion == -1) {
+    for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], vs.colset1);
+    draw_bonds();
+  } else if (vs.SIGN == 0) {
+    ModelMove();
+    for (int i = 0; i < s.Nshow; ++i) {
+      const int a = Ishow[i];
+      if (a == vs.motion)
+        draw_moved_atom(a);
+      else
+        draw_atom(a, vs.colset1);
+    }
+    draw_bonds();
+  } else {
+    ModelMove();
+    const int g = s.Nkvr[vs.motion];
+    for (int i = 0; i < s.Nshow; ++i) {
+      const int a = Ishow[i];
+      if (s.Nkvr[a] == g && g >= 0)
+        draw_moved_atom(a);
+      else
+        draw_atom(a, vs.colset1);
+    }
+  }
+
+  glFlush();
+  auxSwapBuffers();
+  GetViewInfo();
+}
+
+} // namespace zc

@@ -1,0 +1,107 @@
+// The middle button adds a carbon atom under the pointer.
+#include "glheaders.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "auxkit.h"
+#include "core.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+namespace {
+
+// A slot above the atoms read holds zeros, but nothing should depend on that:
+// the new atom is carbon of species 1, at rest, with no history, no stress
+// and no group.
+void fresh_atom(int n) {
+  State& s = sim;
+  s.Ispe[n] = 1;
+  s.Ibflag[n] = 0;
+  s.Nkvr[n] = -1;
+  s.Vx[n] = s.Vy[n] = s.Vz[n] = 0.0;
+  s.Fx[n] = s.Fy[n] = s.Fz[n] = 0.0;
+  s.Ax1[n] = s.Ay1[n] = s.Az1[n] = 0.0;
+  s.Ax2[n] = s.Ay2[n] = s.Az2[n] = 0.0;
+  s.Ax3[n] = s.Ay3[n] = s.Az3[n] = 0.0;
+  s.Epi[n] = 0.0;
+  s.Sxx[n] = s.Syy[n] = s.Szz[n] = s.Sxy[n] = s.Syz[n] = s.Szx[n] = 0.0;
+  s.Sxxta[n] = s.Syyta[n] = s.Szzta[n] = s.Sxyta[n] = s.Syzta[n] = s.Szxta[n] = 0.0;
+  s.Sxxdisp[n] = s.Syydisp[n] = s.Szzdisp[n] = s.Sxydisp[n] = s.Syzdisp[n] = s.Szxdisp[n] = 0.0;
+}
+
+} // namespace
+
+void NewAtom() {
+  State& s = sim;
+  if (s.Nmole >= NMAX || s.Nshow >= NSMAX) {
+    std::fprintf(stderr, "(New atom refused: Nmole=%d, Nshow=%d; at most %d each.)\n", s.Nmole,
+                 s.Nshow, NMAX);
+    return;
+  }
+  int x, y;
+  auxGetMouseLoc(&x, &y);
+
+  // The point under the pointer's pixel in the plane through the cell centre
+  // that faces the viewer, in the current view.
+  double mv[16], pj[16];
+  GLint vp[4];
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  spincontrol(0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glPopMatrix();
+  glGetDoublev(GL_PROJECTION_MATRIX, pj);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  double ox, oy, oz, px, py, pz;
+  // A view can be degenerate (an eye point at the cell centre, a zoom run to
+  // zero or infinity, a window of no height): then there is no such point.
+  if (gluProject(0.0, 0.0, 0.0, mv, pj, vp, &ox, &oy, &oz) != GL_TRUE ||
+      gluUnProject(x + 0.5, vp[3] - y - 0.5, oz, mv, pj, vp, &px, &py, &pz) != GL_TRUE ||
+      !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) {
+    std::fprintf(stderr, "(New atom refused: no point under the pointer in this view.)\n");
+    return;
+  }
+
+  std::fprintf(stderr, "%d %d\n", x, y);
+  std::fprintf(stderr, "%e %e\n", static_cast<double>(x), static_cast<double>(y));
+
+  // Its offset from the centre along the window's axes, in view units.
+  const float xv = static_cast<float>(mv[0] * px + mv[4] * py + mv[8] * pz);
+  const float yv = static_cast<float>(mv[1] * px + mv[5] * py + mv[9] * pz);
+  std::fprintf(stderr, "%e %e\n", xv, yv);
+  const float xc = static_cast<float>(xv / (s.Celx * vs.TransFacX));
+  const float yc = static_cast<float>(yv / (s.Cely * vs.TransFacY));
+  std::fprintf(stderr, "%e %e\n", xc, yc);
+
+  s.Nmole += 1;
+  std::fprintf(stderr, "(Nmole)%d\n", s.Nmole);
+  const int n = s.Nmole - 1;
+  s.Ishow[s.Nshow] = n;
+  s.Nshow += 1;
+  std::fprintf(stderr, "(Nshow)%d\n", s.Nshow);
+  fresh_atom(n);
+
+  s.X[n] = xc;
+  s.Y[n] = yc;
+  s.Z[n] = 0.0;
+  std::fprintf(stderr, "%e %e %e\n", s.X[n], s.Y[n], s.Z[n]);
+  s.xx[n] = s.X[n] * s.Celx * vs.TransFacX;
+  s.yy[n] = s.Y[n] * s.Cely * vs.TransFacY;
+  s.zz[n] = s.Z[n] * s.Celz * vs.TransFacZ;
+  std::fprintf(stderr, "%e %e %e\n", s.xx[n], s.yy[n], s.zz[n]);
+
+  // From window-aligned space into the model; adding 0 turns a -0 from the
+  // unprojection into 0.
+  s.X[n] = px / (s.Celx * vs.TransFacX) + 0.0;
+  s.Y[n] = py / (s.Cely * vs.TransFacY) + 0.0;
+  s.Z[n] = pz / (s.Celz * vs.TransFacZ) + 0.0;
+  s.xx[n] = s.X[n] * s.Celx * vs.TransFacX;
+  s.yy[n] = s.Y[n] * s.Cely * vs.TransFacY;
+  s.zz[n] = s.Z[n] * s.Celz * vs.TransFacZ;
+  std::fprintf(stderr, "%e %e %e\n", s.X[n], s.Y[n], s.Z[n]);
+}
+
+} // namespace zc

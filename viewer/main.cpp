@@ -1,0 +1,59 @@
+// The viewer's entry point: the start-up sequence, then the toolkit's loop.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "auxkit.h"
+#include "bindings.h"
+#include "core.h"
+#include "glparam.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace {
+
+// Like atoi: optional sign and the leading digits, 0 when there are none.
+int leading_int(const char* text) {
+  long v = std::strtol(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  using zc::sim;
+  using zc::vs;
+  // Lines on stdout (start-up, end report, captures) should show as they happen
+  // when the output goes to a pipe or a file (unbuffered: the Win32 runtime has
+  // no line buffering).
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    zc::usage(stdout);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("zarncarbon %s\n", ZC_VERSION);
+    return 0;
+  }
+
+  zc::setpaths();
+  zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
+
+  sim.spdiv = argc > 1 ? leading_int(argv[1]) : 0;
+  if (sim.spdiv <= 0) sim.spdiv = 4;
+
+  zc::heaptune();
+  auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
+  auxInitPosition(370, 100, vs.xsize, vs.ysize);
+  auxInitWindow(argc > 0 && argv[0] ? argv[0] : "zarncarbon");
+  zc::glstate();
+
+  sim.Ns = 0;
+  vs.Intcalc = 1;
+  zc::cmd0();
+  zc::cmd1();
+  zc::realdraw();
+}

@@ -1,0 +1,25 @@
+// The idle callback: picking while the right button is held, else rotation
+// while the left one is, and one frame in every case.
+#include "core.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+void ModelSpin() {
+  if (vs.Move) {
+    selectpass();
+    ModelDraw();
+  } else if (vs.Drag) {
+    rotateframe();
+    // Frames drawn while turning are coarse, to keep the turning smooth.
+    const int keep = sim.spdiv;
+    sim.spdiv = 2;
+    ModelDraw();
+    sim.spdiv = keep;
+  } else {
+    ModelDraw();
+  }
+}
+
+} // namespace zc

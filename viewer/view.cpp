@@ -1,0 +1,158 @@
+// How the user looks at the model: the view transform, rotation by the left
+// button, zoom, pan, projection, reset and shading.
+#include "glheaders.h"
+
+#include <cstdio>
+
+#include "auxkit.h"
+#include "core.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+void spincontrol(int inverse) {
+  if (inverse == 0) {
+    glRotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
+    glRotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
+    glScalef(vs.scale, vs.scale, vs.scale);
+  } else {
+    glRotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
+    glRotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
+    glScalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
+  }
+}
+
+void DragOn() {
+  int x, y;
+  vs.Drag = 1;
+  auxGetMouseLoc(&x, &y);
+  vs.clic_x = static_cast<float>(x);
+  vs.clic_y = static_cast<float>(y);
+}
+
+void DragOff() { vs.Drag = 0; }
+
+namespace {
+
+float wrap360(float a) {
+  if (a > 360)
+    a -= 360;
+  else if (a < -360)
+    a += 360;
+  return a;
+}
+
+} // namespace
+
+void rotateframe() {
+  int x, y;
+  auxGetMouseLoc(&x, &y);
+  vs.spin_x = vs.spin_lx + 20 * (x - vs.clic_x) / vs.xsize;
+  vs.spin_y = vs.spin_ly + 20 * (y - vs.clic_y) / vs.ysize;
+  vs.spin_x = wrap360(vs.spin_x);
+  vs.spin_y = wrap360(vs.spin_y);
+  vs.spin_lx = vs.spin_x;
+  vs.spin_ly = vs.spin_y;
+}
+
+void ScaleUp() {
+  vs.scale = static_cast<float>(static_cast<double>(vs.scale) * 1.5);
+  std::fprintf(stderr, "scale=%10.3e\n", vs.scale);
+}
+
+void ScaleDown() {
+  vs.scale = static_cast<float>(static_cast<double>(vs.scale) * 0.6666667f);
+  std::fprintf(stderr, "scale=%10.3e\n", vs.scale);
+}
+
+namespace {
+
+void ortho_volume() {
+  glOrtho(vs.panx1, vs.panx2, vs.pany1, vs.pany2, vs.panz1, vs.panz2);
+}
+
+} // namespace
+
+void pantrans(double dx, double dy, double dz) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  vs.panx1 += dx;
+  vs.panx2 += dx;
+  vs.pany1 += dy;
+  vs.pany2 += dy;
+  vs.panz1 += dz;
+  vs.panz2 += dz;
+  if (vs.O_P == 0) ortho_volume();
+}
+
+void Righttrans() {
+  if (vs.O_P == 0) pantrans(5.0, 0.0, 0.0);
+  Ortho();
+}
+
+void Lefttrans() {
+  if (vs.O_P == 0) pantrans(-5.0, 0.0, 0.0);
+  Ortho();
+}
+
+void Uptrans() {
+  if (vs.O_P == 0) pantrans(0.0, 5.0, 0.0);
+  Ortho();
+}
+
+void Downtrans() {
+  if (vs.O_P == 0) pantrans(0.0, -5.0, 0.0);
+  Ortho();
+}
+
+void ReshapeWindow(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (vs.O_P == 0)
+    ortho_volume();
+  else
+    gluPerspective(60.0, 1.0, 10.0, 600.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (vs.O_P == 1) gluLookAt(vs.Eyex, vs.Eyey, vs.Eyez, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+  vs.xsize = width;
+  vs.ysize = height;
+}
+
+void Ortho() {
+  vs.O_P = 0;
+  ReshapeWindow(vs.xsize, vs.ysize);
+}
+
+void Perspective() {
+  vs.O_P = 1;
+  ReshapeWindow(vs.xsize, vs.ysize);
+}
+
+void ModelSpinInit() {
+  vs.spin_x = vs.spin_y = vs.spin_lx = vs.spin_ly = 0.0f;
+  vs.scale = 1.0f;
+  vs.panx1 = vs.pany1 = vs.panz1 = -20.0f;
+  vs.panx2 = vs.pany2 = vs.panz2 = 20.0f;
+  // The reset's own frame is already orthographic, also when it was given in
+  // the perspective view.
+  Ortho();
+  ModelDraw();
+}
+
+void ShadeMode() {
+  if (vs.Shade == 0) {
+    std::fprintf(stderr, "ShadeMode = FLAT\n");
+    glShadeModel(GL_FLAT);
+    vs.Shade = 1;
+  } else {
+    std::fprintf(stderr, "ShadeMode = SMOOTH\n");
+    glShadeModel(GL_SMOOTH);
+    vs.Shade = 0;
+  }
+  ModelDraw();
+}
+
+} // namespace zc

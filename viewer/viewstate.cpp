@@ -1,0 +1,7 @@
+#include "viewstate.h"
+
+namespace zc {
+
+ViewState vs;
+
+} // namespace zc

@@ -2,6 +2,7 @@
 // redisplay request; the viewer needs the AUX rule instead (idle handler,
 // every waiting event, then at most one draw), so the loop is built here from
 // glutMainLoopEvent.
+#include "auxbind.h"
 #include "auxkit.h"
 
 #include <GL/freeglut.h>
@@ -16,30 +17,10 @@
 
 namespace {
 
-struct KeyBinding {
-  int key;
-  AUXKEYPROC handler;
-};
-
-struct MouseBinding {
-  int button;
-  int event;
-  AUXMOUSEPROC handler;
-};
-
 unsigned int displaymode = AUX_RGB | AUX_SINGLE;
 int winx = 0, winy = 0, winw = 300, winh = 300;
-const char* progname = "aux";
+using namespace auxbind;
 
-KeyBinding keys[AUX_MAXBINDINGS];
-int nkeys = 0;
-MouseBinding mice[AUX_MAXBINDINGS];
-int nmice = 0;
-AUXRESHAPEPROC reshape = nullptr;
-AUXIDLEPROC idle = nullptr;
-
-// Set by a handler that took an event during one pass of the loop.
-bool took = false;
 int mousex = 0, mousey = 0;
 
 const char* basename_of(const char* path) {
@@ -58,30 +39,12 @@ void on_glut_error(const char* fmt, va_list ap) {
 
 void on_display() { took = true; }
 
-void on_reshape(int w, int h) {
-  took = true;
-  if (reshape)
-    reshape(w, h);
-  else
-    glViewport(0, 0, w, h);
-}
-
-void run_key(int code) {
-  if (code == AUX_ESCAPE) std::exit(0);
-  for (int k = 0; k < nkeys; ++k) {
-    if (keys[k].key == code) {
-      took = true;
-      keys[k].handler();
-    }
-  }
-}
+void on_reshape(int w, int h) { deliver_reshape(w, h); }
 
 void on_keyboard(unsigned char c, int x, int y) {
   mousex = x;
   mousey = y;
-  // AUX delivers letters, digits, space, Return and Escape; the rest is dropped.
-  bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  if (alnum || c == AUX_SPACE || c == AUX_RETURN || c == AUX_ESCAPE) run_key(c);
+  if (delivered_char(c)) run_key(c);
 }
 
 void on_special(int key, int x, int y) {
@@ -106,18 +69,7 @@ void on_mouse(int glutbutton, int state, int x, int y) {
   case GLUT_MIDDLE_BUTTON: button = AUX_MIDDLEBUTTON; break;
   default: return; // wheel and extra buttons
   }
-  AUX_EVENTREC rec;
-  rec.event = state == GLUT_DOWN ? AUX_MOUSEDOWN : AUX_MOUSEUP;
-  rec.data[AUX_WINDOWX] = x;
-  rec.data[AUX_WINDOWY] = y;
-  rec.data[2] = 0;
-  rec.data[AUX_MOUSESTATUS] = button;
-  for (int k = 0; k < nmice; ++k) {
-    if (mice[k].button == button && mice[k].event == rec.event) {
-      took = true;
-      mice[k].handler(&rec);
-    }
-  }
+  run_mouse(button, state == GLUT_DOWN ? AUX_MOUSEDOWN : AUX_MOUSEUP, x, y);
 }
 
 void on_motion(int x, int y) {
@@ -186,28 +138,6 @@ int auxInitWindow(const char* title) {
   glutCloseFunc(on_close);
   return 1;
 }
-
-void auxKeyFunc(int key, AUXKEYPROC handler) {
-  if (nkeys >= AUX_MAXBINDINGS) {
-    std::fprintf(stderr, "%s: no room for key binding %d beyond %d bindings.\n", progname, key,
-                 AUX_MAXBINDINGS);
-    return;
-  }
-  keys[nkeys++] = KeyBinding{key, handler};
-}
-
-void auxMouseFunc(int button, int event, AUXMOUSEPROC handler) {
-  if (nmice >= AUX_MAXBINDINGS) {
-    std::fprintf(stderr, "%s: no room for mouse binding %d/%d beyond %d bindings.\n", progname,
-                 button, event, AUX_MAXBINDINGS);
-    return;
-  }
-  mice[nmice++] = MouseBinding{button, event, handler};
-}
-
-void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
-
-void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
 
 void auxMainLoop(AUXMAINPROC draw) {
   for (;;) {

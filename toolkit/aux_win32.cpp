@@ -2,6 +2,7 @@
 // opens the window itself, so no WinMain. The loop is our own PeekMessage
 // loop, which gives the AUX rule directly (idle handler, every waiting
 // message, then at most one draw).
+#include "auxbind.h"
 #include "auxkit.h"
 
 #include <windows.h>
@@ -14,36 +15,16 @@
 
 namespace {
 
-struct KeyBinding {
-  int key;
-  AUXKEYPROC handler;
-};
-
-struct MouseBinding {
-  int button;
-  int event;
-  AUXMOUSEPROC handler;
-};
-
 const char* const kClassName = "zcAuxWindow";
 
 unsigned int displaymode = AUX_RGB | AUX_SINGLE;
 int winx = 0, winy = 0, winw = 300, winh = 300;
-const char* progname = "aux";
-
-KeyBinding keys[AUX_MAXBINDINGS];
-int nkeys = 0;
-MouseBinding mice[AUX_MAXBINDINGS];
-int nmice = 0;
-AUXRESHAPEPROC reshape = nullptr;
-AUXIDLEPROC idle = nullptr;
+using namespace auxbind;
 
 HWND window = nullptr;
 HDC dc = nullptr;
 HGLRC context = nullptr;
 
-// Set by a handler that took a message during one pass of the loop.
-bool took = false;
 // The first WM_SIZE arrives inside auxInitWindow, before a reshape handler
 // can be bound; the loop hands the size over on its first pass.
 bool reshape_due = true;
@@ -74,30 +55,13 @@ const char* program_name(const char* path) {
   std::exit(-1);
 }
 
-void deliver_reshape() {
-  took = true;
-  if (reshape)
-    reshape(clientw, clienth);
-  else
-    glViewport(0, 0, clientw, clienth);
-}
-
-void run_key(int code) {
-  if (code == AUX_ESCAPE) std::exit(0);
-  for (int k = 0; k < nkeys; ++k) {
-    if (keys[k].key == code) {
-      took = true;
-      keys[k].handler();
-    }
-  }
-}
 
 // WM_CHAR carries the character as typed, so letters keep their case and the
 // keyboard layout is respected; the arrows have no character and come from
 // WM_KEYDOWN, where their virtual-key codes are the AUX codes 37 to 40.
 void on_char(WPARAM c) {
-  bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  if (alnum || c == AUX_SPACE || c == AUX_RETURN) run_key(static_cast<int>(c));
+  // Escape comes from WM_KEYDOWN, once.
+  if (c != AUX_ESCAPE && delivered_char(static_cast<unsigned int>(c))) run_key(static_cast<int>(c));
 }
 
 void on_mouse(int button, int event, LPARAM lp) {
@@ -112,18 +76,7 @@ void on_mouse(int button, int event, LPARAM lp) {
     buttons_down &= ~button;
     if (buttons_down == 0) ReleaseCapture();
   }
-  AUX_EVENTREC rec;
-  rec.event = event;
-  rec.data[AUX_WINDOWX] = mousex;
-  rec.data[AUX_WINDOWY] = mousey;
-  rec.data[2] = 0;
-  rec.data[AUX_MOUSESTATUS] = button;
-  for (int k = 0; k < nmice; ++k) {
-    if (mice[k].button == button && mice[k].event == event) {
-      took = true;
-      mice[k].handler(&rec);
-    }
-  }
+  run_mouse(button, event, mousex, mousey);
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -134,7 +87,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     clientw = LOWORD(lp);
     clienth = HIWORD(lp);
     // Until the loop's first pass the handler is not bound yet; that pass delivers it.
-    if (context && !reshape_due) deliver_reshape();
+    if (context && !reshape_due) deliver_reshape(clientw, clienth);
     return 0;
   case WM_PAINT: {
     PAINTSTRUCT ps;
@@ -264,35 +217,13 @@ int auxInitWindow(const char* title) {
   return 1;
 }
 
-void auxKeyFunc(int key, AUXKEYPROC handler) {
-  if (nkeys >= AUX_MAXBINDINGS) {
-    std::fprintf(stderr, "%s: no room for key binding %d beyond %d bindings.\n", progname, key,
-                 AUX_MAXBINDINGS);
-    return;
-  }
-  keys[nkeys++] = KeyBinding{key, handler};
-}
-
-void auxMouseFunc(int button, int event, AUXMOUSEPROC handler) {
-  if (nmice >= AUX_MAXBINDINGS) {
-    std::fprintf(stderr, "%s: no room for mouse binding %d/%d beyond %d bindings.\n", progname,
-                 button, event, AUX_MAXBINDINGS);
-    return;
-  }
-  mice[nmice++] = MouseBinding{button, event, handler};
-}
-
-void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
-
-void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
-
 void auxMainLoop(AUXMAINPROC draw) {
   for (;;) {
     if (idle) idle();
     took = false;
     if (reshape_due) {
       reshape_due = false;
-      deliver_reshape();
+      deliver_reshape(clientw, clienth);
     }
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -1,0 +1,100 @@
+#include "auxbind.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace auxbind {
+
+const char* progname = "aux";
+AUXRESHAPEPROC reshape = nullptr;
+AUXIDLEPROC idle = nullptr;
+bool took = false;
+
+namespace {
+
+struct KeyBinding {
+  int key;
+  AUXKEYPROC handler;
+};
+
+struct MouseBinding {
+  int button;
+  int event;
+  AUXMOUSEPROC handler;
+};
+
+KeyBinding keys[AUX_MAXBINDINGS];
+int nkeys = 0;
+MouseBinding mice[AUX_MAXBINDINGS];
+int nmice = 0;
+
+} // namespace
+
+bool delivered_char(unsigned int c) {
+  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return alnum || c == AUX_SPACE || c == AUX_RETURN || c == AUX_ESCAPE;
+}
+
+void run_key(int code) {
+  if (code == AUX_ESCAPE) std::exit(0);
+  for (int k = 0; k < nkeys; ++k) {
+    if (keys[k].key == code) {
+      took = true;
+      keys[k].handler();
+    }
+  }
+}
+
+void run_mouse(int button, int event, int x, int y) {
+  AUX_EVENTREC rec;
+  rec.event = event;
+  rec.data[AUX_WINDOWX] = x;
+  rec.data[AUX_WINDOWY] = y;
+  rec.data[2] = 0;
+  rec.data[AUX_MOUSESTATUS] = button;
+  for (int k = 0; k < nmice; ++k) {
+    if (mice[k].button == button && mice[k].event == event) {
+      took = true;
+      mice[k].handler(&rec);
+    }
+  }
+}
+
+void deliver_reshape(int width, int height) {
+  took = true;
+  if (reshape)
+    reshape(width, height);
+  else
+    glViewport(0, 0, width, height);
+}
+
+} // namespace auxbind
+
+using namespace auxbind;
+
+void auxKeyFunc(int key, AUXKEYPROC handler) {
+  if (nkeys >= AUX_MAXBINDINGS) {
+    std::fprintf(stderr, "%s: no room for key binding %d beyond %d bindings.\n", progname, key,
+                 AUX_MAXBINDINGS);
+    return;
+  }
+  keys[nkeys++] = KeyBinding{key, handler};
+}
+
+void auxMouseFunc(int button, int event, AUXMOUSEPROC handler) {
+  if (nmice >= AUX_MAXBINDINGS) {
+    std::fprintf(stderr, "%s: no room for mouse binding %d/%d beyond %d bindings.\n", progname,
+                 button, event, AUX_MAXBINDINGS);
+    return;
+  }
+  mice[nmice++] = MouseBinding{button, event, handler};
+}
+
+void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
+
+void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }

@@ -1,0 +1,25 @@
+// The bindings and their dispatch, shared by the freeglut and the Win32 forms
+// of the toolkit; each form decodes its own events into these calls.
+#pragma once
+
+#include "auxkit.h"
+
+namespace auxbind {
+
+// The program's name for the toolkit's messages.
+extern const char* progname;
+extern AUXRESHAPEPROC reshape;
+extern AUXIDLEPROC idle;
+// Set when a handler took an event during one pass of the main loop.
+extern bool took;
+
+// Letters, digits, space, Return and Escape are delivered; the rest is dropped.
+bool delivered_char(unsigned int c);
+// Escape ends the program at once; otherwise every handler bound to the code runs, in order.
+void run_key(int code);
+// Every handler bound to the button and event runs, in order.
+void run_mouse(int button, int event, int x, int y);
+// Hands the drawing-area size to the reshape handler (or sets the viewport without one).
+void deliver_reshape(int width, int height);
+
+} // namespace auxbind

@@ -6,16 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
-missing=()
-for p in $(grep -v '^#' .ci/packages); do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
+missing=() missing_full=()
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+for p in $(grep -v '^#' .ci/packages); do installed "$p" || missing+=("$p"); done
+for p in $(grep -v '^#' .ci/packages-full); do installed "$p" || missing_full+=("$p"); done
+if ((${#missing[@]} + ${#missing_full[@]})); then
+  echo "installing: ${missing[*]} ${missing_full[*]}"
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update
+  ((${#missing[@]} == 0)) || "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  ((${#missing_full[@]} == 0)) || "${sudo_cmd[@]}" apt-get install -y "${missing_full[@]}"
 fi
 
 jobs=$(nproc)

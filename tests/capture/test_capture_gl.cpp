@@ -26,6 +26,7 @@
 
 #include "capture.h"
 #include "images.h"
+#include "xvfb.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -52,7 +53,6 @@ namespace {
 
 constexpr auto kWait = std::chrono::seconds(20);
 
-pid_t xvfb = -1;
 std::string display;
 int window_w = 0, window_h = 0;
 bool exposed = false;
@@ -66,52 +66,6 @@ bool pump_until(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-// A private X server on a display number it picks itself; it dies with this
-// process whatever happens.
-void start_xvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  const pid_t parent = getpid();
-  xvfb = fork();
-  if (xvfb == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(1);
-    close(fds[0]);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    const std::string fd = std::to_string(fds[1]);
-    execl(ZC_XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-          "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (number.empty() || number.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0 || read(fds[0], &c, 1) != 1) {
-      std::fprintf(stderr, "Xvfb did not report a display\n");
-      std::exit(1);
-    }
-    number += c;
-  }
-  close(fds[0]);
-  number.pop_back();
-  display = ":" + number;
-  setenv("DISPLAY", display.c_str(), 1);
-}
-
-void stop_xvfb() {
-  if (xvfb > 0) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    xvfb = -1;
-  }
 }
 
 // The frame every test shows, by GL pixel (x right, y up): quadrants split
@@ -456,7 +410,11 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no server.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  start_xvfb();
+  display = zctest::start_xvfb("1280x1024x24");
+  if (display.empty()) {
+    std::fprintf(stderr, "Xvfb did not report a display\n");
+    return 1;
+  }
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowPosition(370, 100);
@@ -469,7 +427,7 @@ int main(int argc, char** argv) {
   });
   if (!pump_until([] { return exposed && window_w == 500 && window_h == 500; })) {
     std::fprintf(stderr, "the window was not shown\n");
-    stop_xvfb();
+    zctest::stop_xvfb();
     return 1;
   }
   const int status = RUN_ALL_TESTS();
@@ -479,6 +437,6 @@ int main(int argc, char** argv) {
   __lsan_do_leak_check();
 #endif
   glutExit(); // while the server still answers
-  stop_xvfb();
+  zctest::stop_xvfb();
   return status;
 }

@@ -2,13 +2,15 @@
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
 from harness import Program, ViewerCase, wait_for  # noqa: E402
 
 PROBE = os.environ.get("ZC_AUXPROBE", "auxprobe")
+# What a key known to be bound prints: whatever input came before it has done
+# all it does by the time these lines are out.
+MARK = ["key 5", "draw"]
 
 
 class Probe(ViewerCase):
@@ -24,11 +26,19 @@ class Probe(ViewerCase):
     def out(self, p):
         return p.stdout().splitlines()
 
+    def mark(self, p, n):
+        """Sends the marking key (leaving any held button alone) and waits for its
+        lines; returns the lines from n on that came before them."""
+        m = len(self.out(p))
+        p.xdo("key", "5")
+        wait_for(lambda: len(self.out(p)) >= m + len(MARK) and self.out(p)[-len(MARK):] == MARK,
+                 what="the marking key's lines")
+        return self.out(p)[n:-len(MARK)]
+
     def after(self, p, n, expect):
         """Waits until the lines from n on are expect, and checks that nothing more comes."""
         wait_for(lambda: len(self.out(p)) >= n + len(expect), what=repr(expect))
-        time.sleep(0.15)
-        self.assertEqual(self.out(p)[n:], expect)
+        self.assertEqual(self.mark(p, n), expect)
 
     def test_keys_run_their_handlers_in_order_then_one_frame(self):
         p = self.probe()
@@ -55,8 +65,7 @@ class Probe(ViewerCase):
         for key in ["q", "comma", "F1", "Tab", "ctrl+a", "BackSpace"]:
             p.key(key)
         p.path([(20, 30), (60, 90), (200, 150)])
-        time.sleep(0.3)
-        self.assertEqual(self.out(p)[n:], [])
+        self.assertEqual(self.mark(p, n), [])
         self.assertTrue(p.alive())
 
     def test_binding_table_holds_200_and_refuses_the_next(self):
@@ -82,15 +91,22 @@ class Probe(ViewerCase):
     def test_idle_runs_without_events_and_reshape_reports_the_size(self):
         p = self.probe()
         self.assertIn("reshape 300 200", self.out(p))
-        n = len(self.out(p))
-        p.key("i")
-        wait_for(lambda: len(self.out(p)) >= n + 2, what="idle count")
-        first = int(self.out(p)[n].split()[1])
-        time.sleep(0.3)
-        n = len(self.out(p))
-        p.key("i")
-        wait_for(lambda: len(self.out(p)) >= n + 2, what="idle count")
-        self.assertGreater(int(self.out(p)[n].split()[1]), first + 10)
+
+        def idle_count():
+            n = len(self.out(p))
+            p.key("i")
+            wait_for(lambda: len(self.out(p)) >= n + 2, what="idle count")
+            return int(self.out(p)[n].split()[1])
+
+        # Between two asks, a quiet while apart, the idle handler runs many
+        # times; were it run only for events, each ask would add one or two.
+        counts = [idle_count()]
+
+        def grew():
+            counts.append(idle_count())
+            return counts[-1] > counts[-2] + 10
+
+        wait_for(grew, what="idle calls between two asks", interval=0.3)
         n = len(self.out(p))
         p.xdo("windowsize", p.wid, "420", "260")
         wait_for(lambda: "reshape 420 260" in self.out(p)[n:], what="reshape")

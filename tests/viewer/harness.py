@@ -25,6 +25,8 @@ VIEWER = os.environ.get("ZC_VIEWER", "zarncarbon")
 WMCLOSE = os.environ.get("ZC_WMCLOSE", "wmclose")
 
 _libc = ctypes.CDLL("libc.so.6", use_errno=True)
+_x11 = None
+_xdamage = None
 
 
 def _die_with_parent():
@@ -40,6 +42,90 @@ def wait_for(pred, timeout=STEP, what="condition", interval=0.05):
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def _xlibs():
+    """libX11 and libXdamage, loaded on first use; X errors (a window gone while it
+    is watched) are ignored instead of ending the test process."""
+    global _x11, _xdamage
+    if _x11 is None:
+        try:
+            x11 = ctypes.CDLL("libX11.so.6")
+            xd = ctypes.CDLL("libXdamage.so.1")
+        except OSError as e:
+            raise AssertionError("watching a window needs libX11 and libXdamage: %s" % e)
+        vp, ul, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+        x11.XOpenDisplay.restype = vp
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XCloseDisplay", "XPending", "XConnectionNumber", "XFlush"):
+            getattr(x11, name).argtypes = [vp]
+        x11.XSync.argtypes = [vp, i]
+        x11.XNextEvent.argtypes = [vp, vp]
+        x11.XSetErrorHandler.restype = vp
+        x11.XSetErrorHandler.argtypes = [vp]
+        xd.XDamageQueryExtension.argtypes = [vp, ctypes.POINTER(i), ctypes.POINTER(i)]
+        xd.XDamageCreate.restype = ul
+        xd.XDamageCreate.argtypes = [vp, ul, i]
+        xd.XDamageSubtract.argtypes = [vp, ul, ul, ul]
+        handler = ctypes.CFUNCTYPE(i, vp, vp)(lambda d, e: 0)
+        x11.XSetErrorHandler(ctypes.cast(handler, vp))
+        x11.ignore_errors = handler  # kept alive as long as the library
+        _x11, _xdamage = x11, xd
+    return _x11, _xdamage
+
+
+class FrameWatch:
+    """Counts what reaches a window, from the X server's damage reports: every
+    buffer swap puts the whole frame into it. Each report is cleared as soon as
+    it is read, so each one counted is of drawing later than the one before."""
+
+    NON_EMPTY = 3  # XDamageReportNonEmpty: one report until the damage is cleared
+
+    def __init__(self, display, wid):
+        self.x11, self.xd = _xlibs()
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise AssertionError("cannot open %s to watch the window" % display)
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not self.xd.XDamageQueryExtension(self.dpy, ctypes.byref(base), ctypes.byref(error)):
+            self.close()
+            raise AssertionError("the X server has no DAMAGE extension")
+        self.notify = base.value  # XDamageNotify, the extension's first event
+        self.damage = self.xd.XDamageCreate(self.dpy, int(wid), self.NON_EMPTY)
+        self.event = ctypes.create_string_buffer(192)  # an XEvent
+        self.clear()
+
+    def _reports(self):
+        got = False
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, self.event)
+            got |= ctypes.c_int.from_buffer(self.event).value == self.notify
+        return got
+
+    def clear(self):
+        """Forgets the drawing so far: what is counted from here on came after."""
+        self.xd.XDamageSubtract(self.dpy, self.damage, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+        # What was waiting may include a report of drawing after the first
+        # clearing; dropped, it must be cleared too, or no report would follow.
+        self._reports()
+        self.xd.XDamageSubtract(self.dpy, self.damage, 0, 0)
+        self.x11.XFlush(self.dpy)
+
+    def next(self, timeout):
+        """True when more drawing reached the window within timeout."""
+        if not self.x11.XPending(self.dpy):
+            select.select([self.x11.XConnectionNumber(self.dpy)], [], [], timeout)
+        if not self._reports():
+            return False
+        self.xd.XDamageSubtract(self.dpy, self.damage, 0, 0)
+        self.x11.XFlush(self.dpy)
+        return True
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
 
 
 class XServer:
@@ -105,6 +191,7 @@ class Program:
         self.xs = xs
         self.cwd = cwd
         self.wid = None
+        self.watch = None
         self._out = open(os.path.join(cwd, "stdout.txt"), "wb")
         self._err = open(os.path.join(cwd, "stderr.txt"), "wb")
         self.proc = subprocess.Popen(argv, cwd=cwd, env=xs.env(**(env or {})),
@@ -165,6 +252,8 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if self.watch:
+            self.watch.close()
         self._out.close()
         self._err.close()
 
@@ -195,8 +284,29 @@ class Program:
                     raise AssertionError("window %r did not show" % name)
                 time.sleep(0.05)
         self.wid = out.split()[0].decode()
+        self.watch = FrameWatch(self.xs.display, self.wid)
         self.xs.run("xdotool", "windowfocus", self.wid)
         return self.wid
+
+    def drawn(self, frames=3, timeout=STEP):
+        """Waits, bounded, until frames more frames have reached the window. A
+        program that draws without pause takes every waiting event between two
+        frames, so by the third the picture shows what all input sent before
+        the call did: the first may have been on its way already, the second
+        drawn while the input arrived."""
+        self.watch.clear()
+
+        def one():
+            if self.watch.next(0.05):
+                return True
+            if self.proc.poll() is not None:
+                raise AssertionError("program ended (%d) while a frame was awaited; stderr tail: %r"
+                                     % (self.proc.returncode, self.err_lines()[-5:]))
+            return False
+
+        deadline = time.monotonic() + timeout
+        for k in range(frames):
+            wait_for(one, deadline - time.monotonic(), "frame %d of %d" % (k + 1, frames), 0)
 
     def xdo(self, *args):
         return self.xs.run("xdotool", *args)
@@ -209,11 +319,19 @@ class Program:
         self.xdo("mousemove", "--window", self.wid, str(x), str(y))
 
     def path(self, points, pause=0.04):
-        """Moves the pointer through window points, a pause after each, one xdotool run."""
+        """Moves the pointer through window points, a pause after each, one xdotool run
+        (for a program that draws only when asked)."""
         args = []
         for x, y in points:
             args += ["mousemove", "--window", self.wid, str(x), str(y), "sleep", str(pause)]
         self.xdo(*args)
+
+    def walk(self, points):
+        """Moves the pointer through window points with a frame drawn at each, so a
+        program that draws without pause sees every step."""
+        for x, y in points:
+            self.move(x, y)
+            self.drawn()
 
     def press(self, button):
         self.xdo("mousedown", str(button))
@@ -360,5 +478,8 @@ class ViewerCase(unittest.TestCase):
         if window:
             prog.window()
             prog.move(250, 250)
+            # The first frame may be drawn before the first reshape. Frames come
+            # from the loop, so all the start-up lines are out by then too.
+            prog.drawn()
         return prog
 

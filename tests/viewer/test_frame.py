@@ -2,7 +2,6 @@
 stress ellipsoids."""
 
 import os
-import time
 
 import numpy as np
 from PIL import Image
@@ -28,7 +27,6 @@ COLSET4 = (1.0, 0.3, 0.8)
 class Frame(ViewerCase):
     def test_atom_axes_and_cell_indicator(self):
         p = self.start(atoms=[(1, 0.0, 0.0, 0.0)], sphere0=1.5)
-        time.sleep(0.3)
         img = p.save_shot("plain.png")
         for x, y in [(0, 0), (499, 0), (0, 499), (120, 380)]:
             self.assertEqual(tuple(img[y, x]), BLACK)
@@ -53,7 +51,6 @@ class Frame(ViewerCase):
     def test_bonds_drawn_also_to_atoms_not_shown(self):
         # a dimer 1.4 A long, one of its atoms left out of the show list
         p = self.start(atoms=[(1, -0.07, 0.4, 0.0), (1, 0.07, 0.4, 0.0)], sphere0=0.3, show=[0])
-        time.sleep(0.3)
         img = p.save_shot("bond.png")
         line = (204, 178, 128)  # colset1 unlit
         for x in (245, 256, 261):
@@ -73,7 +70,7 @@ class Frame(ViewerCase):
         # before the first stress sample the tensors are zero: plain spheres
         p.key("u")
         p.wait_err("^Atomic Stress On$")
-        time.sleep(0.3)
+        p.drawn()
         img = p.save_shot("zero-stress.png")
         found = blobs(solid(img[:400, :400]))
         self.assertEqual(len(found), 5, found)
@@ -82,7 +79,7 @@ class Frame(ViewerCase):
         p.wait_err(r"^\(step/10\)4\(")
         p.key("z")
         p.wait_err(r"^\(Calculation stops\.\)$")
-        time.sleep(0.3)
+        p.drawn()
         img = p.save_shot("stress.png")
         self.assertTrue(near(img[249, 249], lit_colour(COLSET4), 10), img[249, 249])
         # the neighbour on the x axis is pulled along x: wider than high, in colset1
@@ -90,7 +87,7 @@ class Frame(ViewerCase):
         self.assertGreater(right[2], right[3] + 4, right)
         p.key("u")
         p.wait_err("^Atomic Stress Off$")
-        time.sleep(0.3)
+        p.drawn()
         img = p.shot()
         self.assertTrue(near(img[249, 249], lit_colour(COLSET1), 6), img[249, 249])
         right = nearest(blobs(solid(img)), 250 + 75, 250)
@@ -98,7 +95,6 @@ class Frame(ViewerCase):
 
     def test_c_saves_the_window(self):
         p = self.start(atoms=[(1, 0.3, -0.2, 0.0)], sphere0=1.5)
-        time.sleep(0.3)
         shot = p.shot()
         p.key("c")
         p.key("c")

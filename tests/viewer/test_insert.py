@@ -1,7 +1,6 @@
 """Inserting atoms with the middle button."""
 
 import re
-import time
 
 from harness import ViewerCase, blobs, nearest, solid, wait_for, whole
 
@@ -13,13 +12,13 @@ class Insert(ViewerCase):
         """Middle click at (x, y); checks that an atom appears centred under the
         pointer where there was none, and returns the nine lines printed."""
         p.move(x, y)
-        time.sleep(0.2)
+        p.drawn()
         before = whole(solid(p.shot()))
         self.assertFalse(before[y - 8:y + 9, x - 8:x + 9].any(), "an atom was there already")
         n = len(p.err_lines())
         p.xdo("click", "2")
         wait_for(lambda: len(p.err_lines()) >= n + 9, what="the nine insertion lines")
-        time.sleep(0.2)
+        p.drawn()
         a = nearest(blobs(whole(solid(p.shot())) & ~before), x + 0.5, y + 0.5)
         self.assertAlmostEqual(a[0], x + 0.5, delta=1.5)
         self.assertAlmostEqual(a[1], y + 0.5, delta=1.5)
@@ -64,12 +63,12 @@ class Insert(ViewerCase):
                     if k == "rotate":
                         p.move(250, 250)
                         p.press(1)
-                        p.path([(262, 240)], pause=0.2)
+                        p.move(262, 240)
+                        p.drawn()  # turned by at least one frame
                         p.move(250, 250)
                         p.release(1)
                     else:
                         p.key(k)
-                time.sleep(0.2)
                 lines = self.insert(p, x, y)
                 count += 1
                 self.assertEqual(lines[4], "(Nmole)%d" % count)
@@ -95,7 +94,7 @@ class Insert(ViewerCase):
                 n = len(p.err_lines())
                 p.click(2, 470, 30)
                 p.wait_err(re.escape(refusal), after=n)
-                time.sleep(0.2)
+                p.drawn()
                 self.assertEqual(p.err_lines()[n:], [refusal])
                 p.key("Escape")
                 self.assertEqual(p.wait_exit(), 0)
@@ -106,12 +105,12 @@ class Insert(ViewerCase):
         # perspective view without any point under the pointer.
         p = self.start(eye=(0.0, 0.0, 0.0))
         p.key("p")
-        time.sleep(0.2)
+        p.drawn()
         n = len(p.err_lines())
         p.click(2, 300, 200)
         refusal = "(New atom refused: no point under the pointer in this view.)"
         p.wait_err(re.escape(refusal), after=n)
-        time.sleep(0.2)
+        p.drawn()
         self.assertEqual(p.err_lines()[n:], [refusal])
         p.key("o")
         self.assertEqual(self.insert(p, 300, 200)[4], "(Nmole)2")

@@ -1,7 +1,5 @@
 """Picking and dragging atoms with the right button."""
 
-import time
-
 from harness import ViewerCase, blobs, nearest, picked, solid, wait_for
 
 PX = 12.5  # pixels per drawing unit in the default view
@@ -24,19 +22,19 @@ class Pick(ViewerCase):
         p.move(x, y)
         p.press(3)
         if not highlighted:
-            time.sleep(0.2)
+            p.drawn()
             return None
         return wait_for(lambda: blobs(picked(p.shot())), what="a picked atom")
 
     def drop(self, p):
         p.release(3)
-        time.sleep(0.25)
+        p.drawn()
         return p.shot()
 
     def test_drag_one_atom_then_run(self):
         p = self.start(atoms=[(1, 0.0, 0.0, 0.0), (1, 0.5, 0.5, 0.0)])
         self.grab(p, 250, 250)
-        p.path(steps(250, 250, 310, 230))
+        p.walk(steps(250, 250, 310, 230))
         held = wait_for(lambda: blobs(picked(p.shot())), what="picked atom")[0]
         self.assertAlmostEqual(held[0], 309.5, delta=2)
         self.assertAlmostEqual(held[1], 229.5, delta=2)
@@ -61,7 +59,7 @@ class Pick(ViewerCase):
         self.grab(p, 250, 250)
         self.assertEqual(len(wait_for(lambda: len(blobs(picked(p.shot()))) == 2 and
                                       blobs(picked(p.shot())), what="the group lit")), 2)
-        p.path(steps(250, 250, 290, 270))
+        p.walk(steps(250, 250, 290, 270))
         img = self.drop(p)
         found = blobs(solid(img))
         self.assertEqual(len(found), 3)
@@ -74,7 +72,7 @@ class Pick(ViewerCase):
         # in group mode an atom of no group moves alone (and is not highlighted)
         x, y = centre(-0.5, 0.4)
         self.grab(p, round(x), round(y), highlighted=False)
-        p.path(steps(round(x), round(y), round(x), round(y) + 40))
+        p.walk(steps(round(x), round(y), round(x), round(y) + 40))
         found = blobs(solid(self.drop(p)))
         self.assertAlmostEqual(nearest(found, x, y + 40)[1], y + 40, delta=2)
         self.assertAlmostEqual(nearest(found, 290, 270)[0], 289.5, delta=2)
@@ -86,7 +84,7 @@ class Pick(ViewerCase):
         # 0.75 units a frame allows: the atom follows only from there on.
         p.move(150, 250)
         p.press(3)
-        p.path(steps(150, 250, 300, 250))
+        p.walk(steps(150, 250, 300, 250))
         img = self.drop(p)
         a = blobs(solid(img))[0]
         self.assertAlmostEqual(a[0], 249.5 + (300 - 234), delta=3)
@@ -94,10 +92,10 @@ class Pick(ViewerCase):
         x0 = round(a[0])
         self.grab(p, x0, 250)
         p.move(x0 + 30, 250)
-        time.sleep(0.25)
+        p.drawn()
         held = blobs(picked(p.shot()))[0]
         self.assertAlmostEqual(held[0], a[0], delta=1)
-        p.path(steps(x0 + 30, 250, x0 + 50, 250))
+        p.walk(steps(x0 + 30, 250, x0 + 50, 250))
         self.assertAlmostEqual(blobs(solid(self.drop(p)))[0][0], a[0] + 20, delta=2)
 
     def test_the_atom_nearest_to_the_viewer_is_picked(self):
@@ -107,7 +105,7 @@ class Pick(ViewerCase):
         atoms = [(1, 0.5 / CELL, 0.0, 0.25), (1, -0.5 / CELL, 0.0, -0.25), (1, 0.0, 0.0, 0.0)]
         p = self.start(atoms=atoms)
         self.grab(p, 250, 250)
-        p.path(steps(250, 250, 250, 340))
+        p.walk(steps(250, 250, 250, 340))
         found = blobs(solid(self.drop(p)))
         moved = nearest(found, 250, 340)
         self.assertAlmostEqual(moved[1], 339.5, delta=2)
@@ -116,7 +114,7 @@ class Pick(ViewerCase):
     def test_picking_follows_the_perspective_picture(self):
         p = self.start(atoms=[(1, 0.6, 0.0, 0.0)], eye=(0.0, 0.0, 100.0))
         p.key("p")
-        time.sleep(0.25)
+        p.drawn()
         seen = blobs(solid(p.shot()))[0]
         self.assertAlmostEqual(seen[0], 249.5 + 9 / 57.735 * 250, delta=1.5)
         self.grab(p, round(seen[0]), 250)

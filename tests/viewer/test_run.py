@@ -1,7 +1,5 @@
 """Run control: start, pause, continue, the end of the run and the quit key."""
 
-import time
-
 from harness import ViewerCase
 
 STARTS = "(Calculation starts.)"
@@ -28,7 +26,7 @@ class Run(ViewerCase):
         return out
 
     def quiet(self, p, line):
-        time.sleep(0.3)
+        p.drawn()
         self.assertEqual(self.steps_after(p, line), [])
 
     def test_start_twice_pause_and_continue(self):

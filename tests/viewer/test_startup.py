@@ -2,10 +2,9 @@
 subdivision from the command line, the temperature keys, and the ways out."""
 
 import subprocess
-import time
 import unittest
 
-from harness import VIEWER, STEP, ViewerCase, blobs, wait_for, write_model
+from harness import VIEWER, STEP, ViewerCase, blobs, write_model
 
 PATH_LINES = [
     "(coord.)data/fort1",
@@ -50,7 +49,6 @@ class StartUp(ViewerCase):
         for args, fill in table:
             with self.subTest(args=args):
                 p = self.start(args)
-                time.sleep(0.3)
                 img = p.shot()
                 p.key("Escape")
                 self.assertEqual(p.wait_exit(), 0)
@@ -111,7 +109,7 @@ class StartUp(ViewerCase):
     def test_q_does_nothing_and_no_display_is_one_line_and_255(self):
         p = self.start()
         p.key("q")
-        time.sleep(0.3)
+        p.drawn()
         self.assertTrue(p.alive())
         p.key("Escape")
         self.assertEqual(p.wait_exit(), 0)

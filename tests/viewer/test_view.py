@@ -1,8 +1,6 @@
 """View control: zoom, pan, projections, reset, shading, rotation with the
 left button, and resizing the window."""
 
-import time
-
 import numpy as np
 
 from harness import ViewerCase, blobs, nearest, solid, wait_for, whole
@@ -16,7 +14,7 @@ def atoms(img):
 
 class View(ViewerCase):
     def settle(self, p):
-        time.sleep(0.25)
+        p.drawn()
         return p.shot()
 
     def test_zoom_and_the_cell_indicator(self):
@@ -116,10 +114,10 @@ class View(ViewerCase):
         p.move(262, 250)  # the model turns as long as the pointer stays off the press point
         wait_for(lambda: moved(p.shot()), what="the model to turn")
         p.move(250, 250)  # back at the press point: the turning stops
-        time.sleep(0.25)
+        p.drawn()
         held = p.save_shot("turning.png")
         p.release(1)
-        time.sleep(0.25)
+        p.drawn()
         after = p.save_shot("turned.png")
         turned = atoms(held)
         self.assertEqual(len(turned), 2)

@@ -60,6 +60,7 @@ class Zarn30(ViewerCase):
             p.window(name=r"zarn30\.exe$")
             p.move(250, 250)
             p.wait_err(r"^\(step/\d+\)0\(Sys\.temp\.\)")
+            p.drawn()  # the first frame may come before the first reshape
         return p
 
     def fresh_dir(self):

@@ -17,8 +17,6 @@
 
 namespace {
 
-unsigned int displaymode = AUX_RGB | AUX_SINGLE;
-int winx = 0, winy = 0, winw = 300, winh = 300;
 using namespace auxbind;
 
 int mousex = 0, mousey = 0;
@@ -88,15 +86,6 @@ void wait_for_events() {
 }
 
 } // namespace
-
-void auxInitDisplayMode(unsigned int mode) { displaymode = mode; }
-
-void auxInitPosition(int x, int y, int width, int height) {
-  winx = x;
-  winy = y;
-  winw = width;
-  winh = height;
-}
 
 int auxInitWindow(const char* title) {
   progname = basename_of(title);

@@ -17,8 +17,6 @@ namespace {
 
 const char* const kClassName = "zcAuxWindow";
 
-unsigned int displaymode = AUX_RGB | AUX_SINGLE;
-int winx = 0, winy = 0, winw = 300, winh = 300;
 using namespace auxbind;
 
 HWND window = nullptr;
@@ -164,15 +162,6 @@ void set_pixel_format() {
 }
 
 } // namespace
-
-void auxInitDisplayMode(unsigned int mode) { displaymode = mode; }
-
-void auxInitPosition(int x, int y, int width, int height) {
-  winx = x;
-  winy = y;
-  winw = width;
-  winh = height;
-}
 
 int auxInitWindow(const char* title) {
   progname = program_name(title);

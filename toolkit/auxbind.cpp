@@ -14,6 +14,8 @@ const char* progname = "aux";
 AUXRESHAPEPROC reshape = nullptr;
 AUXIDLEPROC idle = nullptr;
 bool took = false;
+unsigned int displaymode = AUX_RGB | AUX_SINGLE;
+int winx = 0, winy = 0, winw = 300, winh = 300;
 
 namespace {
 
@@ -93,6 +95,15 @@ void auxMouseFunc(int button, int event, AUXMOUSEPROC handler) {
     return;
   }
   mice[nmice++] = MouseBinding{button, event, handler};
+}
+
+void auxInitDisplayMode(unsigned int mode) { displaymode = mode; }
+
+void auxInitPosition(int x, int y, int width, int height) {
+  winx = x;
+  winy = y;
+  winw = width;
+  winh = height;
 }
 
 void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }

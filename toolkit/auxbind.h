@@ -1,5 +1,6 @@
-// The bindings and their dispatch, shared by the freeglut and the Win32 forms
-// of the toolkit; each form decodes its own events into these calls.
+// The window request, the bindings and their dispatch, shared by the freeglut
+// and the Win32 forms of the toolkit; each form decodes its own events into
+// these calls.
 #pragma once
 
 #include "auxkit.h"
@@ -12,6 +13,9 @@ extern AUXRESHAPEPROC reshape;
 extern AUXIDLEPROC idle;
 // Set when a handler took an event during one pass of the main loop.
 extern bool took;
+// The window asked for by auxInitDisplayMode and auxInitPosition.
+extern unsigned int displaymode;
+extern int winx, winy, winw, winh;
 
 // Letters, digits, space, Return and Escape are delivered; the rest is dropped.
 bool delivered_char(unsigned int c);

@@ -501,40 +501,32 @@ def check_keys(opts, allowed, what):
         refuse("%s: unknown key %s (allowed: %s)" % (what, bad[0], ", ".join(sorted(allowed))))
 
 
-def pos_int(opts, key):
+def _value(opts, key, convert, kind):
     v = opts.get(key)
     if v is None:
         refuse("missing key %s=" % key)
     try:
-        n = int(v)
+        return v, convert(v)
     except ValueError:
-        refuse("%s=%s is not an integer" % (key, v))
+        refuse("%s=%s is not %s" % (key, v, kind))
+
+
+def pos_int(opts, key):
+    v, n = _value(opts, key, int, "an integer")
     if n < 1:
         refuse("%s=%s must be at least 1" % (key, v))
     return n
 
 
 def nonneg_int(opts, key):
-    v = opts.get(key)
-    if v is None:
-        refuse("missing key %s=" % key)
-    try:
-        n = int(v)
-    except ValueError:
-        refuse("%s=%s is not an integer" % (key, v))
+    v, n = _value(opts, key, int, "an integer")
     if n < 0:
         refuse("%s=%s must not be negative" % (key, v))
     return n
 
 
 def pos_float(opts, key):
-    v = opts.get(key)
-    if v is None:
-        refuse("missing key %s=" % key)
-    try:
-        x = float(v)
-    except ValueError:
-        refuse("%s=%s is not a number" % (key, v))
+    v, x = _value(opts, key, float, "a number")
     if not (x > 0 and math.isfinite(x)):
         refuse("%s=%s must be positive" % (key, v))
     return x

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "glrecord.h"
+#include "viewer.h"
 #include "xvfb.h"
-#include "material.h"
 
 namespace gltest {
 
@@ -57,21 +57,7 @@ void close_context() {
   zctest::stop_xvfb();
 }
 
-void startup_state() {
-  zc::SetLight_MaterialParameter();
-  zc::SetLightModel();
-  zc::SetLight();
-  zc::SetMaterial();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_NORMALIZE);
-  glPolygonMode(GL_FRONT, GL_FILL);
-  glShadeModel(GL_SMOOTH);
-  glCullFace(GL_BACK);
-  glEnable(GL_CULL_FACE);
-  glColorMaterial(GL_FRONT, GL_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
-}
+// The program's own start-up state.
+void startup_state() { zc::glstate(); }
 
 } // namespace gltest

@@ -13,22 +13,15 @@
 
 namespace zc {
 
-void mdtographic() {
+void tographic(int i) {
   State& s = sim;
-  const double* X = s.X;
-  const double* Y = s.Y;
-  const double* Z = s.Z;
-  double* xx = s.xx;
-  double* yy = s.yy;
-  double* zz = s.zz;
-  const double celx = s.Celx, cely = s.Cely, celz = s.Celz;
-  const double tfx = vs.TransFacX, tfy = vs.TransFacY, tfz = vs.TransFacZ;
-  const int n = s.Nmole;
-  for (int i = 0; i < n; ++i) {
-    xx[i] = X[i] * celx * tfx;
-    yy[i] = Y[i] * cely * tfy;
-    zz[i] = Z[i] * celz * tfz;
-  }
+  s.xx[i] = s.X[i] * s.Celx * vs.TransFacX;
+  s.yy[i] = s.Y[i] * s.Cely * vs.TransFacY;
+  s.zz[i] = s.Z[i] * s.Celz * vs.TransFacZ;
+}
+
+void mdtographic() {
+  for (int i = 0; i < sim.Nmole; ++i) tographic(i);
 }
 
 void mdproceed() {

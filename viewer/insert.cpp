@@ -88,9 +88,7 @@ void NewAtom() {
   s.Y[n] = yc;
   s.Z[n] = 0.0;
   std::fprintf(stderr, "%e %e %e\n", s.X[n], s.Y[n], s.Z[n]);
-  s.xx[n] = s.X[n] * s.Celx * vs.TransFacX;
-  s.yy[n] = s.Y[n] * s.Cely * vs.TransFacY;
-  s.zz[n] = s.Z[n] * s.Celz * vs.TransFacZ;
+  tographic(n);
   std::fprintf(stderr, "%e %e %e\n", s.xx[n], s.yy[n], s.zz[n]);
 
   // From window-aligned space into the model; adding 0 turns a -0 from the
@@ -98,9 +96,7 @@ void NewAtom() {
   s.X[n] = px / (s.Celx * vs.TransFacX) + 0.0;
   s.Y[n] = py / (s.Cely * vs.TransFacY) + 0.0;
   s.Z[n] = pz / (s.Celz * vs.TransFacZ) + 0.0;
-  s.xx[n] = s.X[n] * s.Celx * vs.TransFacX;
-  s.yy[n] = s.Y[n] * s.Cely * vs.TransFacY;
-  s.zz[n] = s.Z[n] * s.Celz * vs.TransFacZ;
+  tographic(n);
   std::fprintf(stderr, "%e %e %e\n", s.X[n], s.Y[n], s.Z[n]);
 }
 

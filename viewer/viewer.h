@@ -16,6 +16,7 @@ void heaptune();
 // frame.cpp
 void ModelDraw();
 void mdtographic();
+void tographic(int atom); // the drawing coordinates of one atom
 void mdproceed();
 void DrawObject(int mode, int atom, const float* colour);
 void GetViewInfo();

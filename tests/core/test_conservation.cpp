@@ -2,57 +2,30 @@
 // a free C60, and bit-for-bit reproducibility.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core.h"
 #include "model.h"
+#include "test_inter_models.h"
 
 using namespace zc;
 
 namespace {
 
-// The 60 vertices of a truncated icosahedron: the cyclic permutations of
-// (0, +-1, +-3p), (+-1, +-(2+p), +-2p), (+-p, +-2, +-(2p+1)), edge 2.
-std::vector<std::array<double, 3>> c60(double edge) {
-  const double p = (1 + std::sqrt(5.0)) / 2;
-  const double base[3][3] = {{0, 1, 3 * p}, {1, 2 + p, 2 * p}, {p, 2, 2 * p + 1}};
-  std::vector<std::array<double, 3>> v;
-  for (const auto& b : base)
-    for (int sx : {1, -1})
-      for (int sy : {1, -1})
-        for (int sz : {1, -1}) {
-          if ((b[0] == 0 && sx < 0)) continue;
-          const double q[3] = {sx * b[0], sy * b[1], sz * b[2]};
-          for (int r = 0; r < 3; ++r)
-            v.push_back({q[r % 3] * edge / 2, q[(r + 1) % 3] * edge / 2, q[(r + 2) % 3] * edge / 2});
-        }
-  return v;
-}
-
-// A free C60 in an open 30 A cell, breathing and spinning.
+// A free C60 (bonds 1.44 A) in an open 30 A cell, breathing and spinning.
 zctest::Files c60_model(int nstep) {
-  const double cel = 30e-10;
-  auto v = c60(1.44);
-  std::string atoms, vels;
-  char buf[160];
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%zu 1 %.12f %.12f %.12f\n", i + 1, v[i][0] * 1e-10 / cel,
-                  v[i][1] * 1e-10 / cel, v[i][2] * 1e-10 / cel);
-    atoms += buf;
-    const double r = std::sqrt(v[i][0] * v[i][0] + v[i][1] * v[i][1] + v[i][2] * v[i][2]);
+  zctest::Model m = zctest::c60(1.44);
+  for (const zctest::Atom& a : m.atoms) {
+    const double r = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     // 400 m/s outwards plus a spin about z of 300 m/s at the radius.
-    std::snprintf(buf, sizeof buf, "%.9f %.9f %.9f\n", 400 * v[i][0] / r - 300 * v[i][1] / r,
-                  400 * v[i][1] / r + 300 * v[i][0] / r, 400 * v[i][2] / r);
-    vels += buf;
+    m.velocity.push_back({400 * a.x / r - 300 * a.y / r, 400 * a.y / r + 300 * a.x / r,
+                          400 * a.z / r});
   }
-  zctest::Files f = zctest::dimer_files();
-  f["fort3"] = "60 Nmole\n3.0e-9 3.0e-9 3.0e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2.5e-16 Dt\n" +
-               std::to_string(nstep) + " 1 100 Nstep,Nse,Nsg\n0 Iprob\n";
-  f["fort1"] = atoms + vels;
-  return f;
+  m.run = "2.5e-16 Dt\n" + std::to_string(nstep) + " 1 100 Nstep,Nse,Nsg\n0 Iprob\n";
+  return zctest::files(m);
 }
 
 struct Trace {
@@ -68,7 +41,6 @@ Trace run(const zctest::TempModel& m, int frames) {
   m.load();
   sim.Gstep = 10;
   sim.Ns = 0;
-  showatoms();
   cmd1();
   r.eh.push_back(sim.Eh);
   for (sim.Ns = 1; sim.Ns <= frames; ++sim.Ns) {
@@ -88,13 +60,13 @@ Trace run(const zctest::TempModel& m, int frames) {
 } // namespace
 
 TEST(Physics, C60GeometryIsSound) {
-  auto v = c60(1.44);
+  const auto v = zctest::c60(1.44).atoms;
   ASSERT_EQ(v.size(), 60u);
   for (std::size_t i = 0; i < v.size(); ++i) {
     int near = 0;
     for (std::size_t j = 0; j < v.size(); ++j) {
       if (i == j) continue;
-      const double d = std::hypot(v[i][0] - v[j][0], v[i][1] - v[j][1], v[i][2] - v[j][2]);
+      const double d = std::hypot(v[i].x - v[j].x, v[i].y - v[j].y, v[i].z - v[j].z);
       ASSERT_GT(d, 1.43);
       if (d < 1.45) ++near;
     }

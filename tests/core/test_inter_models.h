@@ -28,6 +28,10 @@ struct Model {
   double cell[3] = {30.0, 30.0, 30.0}; // angstrom
   bool periodic[3] = {false, false, false};
   std::string fort2; // boundary records
+  // Velocities in m/s, one per atom; none means all at rest.
+  std::vector<std::array<double, 3>> velocity;
+  // fort3 from the time step on: time step, steps and intervals, thermostat.
+  std::string run = "2.0e-16 Dt\n10 1 50 Nstep,Nse,Nsg\n0 Iprob\n";
 };
 
 // Repeatable uniform numbers in [-1, 1), the same on every platform.
@@ -201,14 +205,21 @@ inline Files files(const Model& m) {
   std::snprintf(buf, sizeof buf, "%d %d %d IpbcX,Y,Z\n", m.periodic[0] ? 0 : 1,
                 m.periodic[1] ? 0 : 1, m.periodic[2] ? 0 : 1);
   f3 += buf;
-  f3 += "2.0e-16 Dt\n10 1 50 Nstep,Nse,Nsg\n0 Iprob\n";
+  f3 += m.run;
   const double cx = m.cell[0];
   int n = 0;
   for (const Atom& a : m.atoms) {
-    std::snprintf(buf, sizeof buf, "%d %d %.17g %.17g %.17g\n", ++n, a.spe, a.x / cx, a.y / cx,
+    std::snprintf(buf, sizeof buf, "%d %d %.17g %.17g %.17g\n", n + 1, a.spe, a.x / cx, a.y / cx,
                   a.z / cx);
     f1 += buf;
-    v += "0 0 0\n";
+    if (m.velocity.empty()) {
+      v += "0 0 0\n";
+    } else {
+      const auto& u = m.velocity[n];
+      std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g\n", u[0], u[1], u[2]);
+      v += buf;
+    }
+    ++n;
   }
   return {{"fort3", f3}, {"fort1", f1 + v}, {"fort12", "0\n"}, {"fort2", m.fort2}};
 }

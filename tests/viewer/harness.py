@@ -23,6 +23,14 @@ from PIL import Image
 STEP = 15.0  # seconds any single step may take
 VIEWER = os.environ.get("ZC_VIEWER", "zarncarbon")
 WMCLOSE = os.environ.get("ZC_WMCLOSE", "wmclose")
+# The five path echo lines every start-up begins with.
+PATH_LINES = [
+    "(coord.)data/fort1",
+    "(b.c.  )data/fort2",
+    "(param.)data/fort3",
+    "(group)data/fort12",
+    "(graphic paramter)data/param",
+]
 
 _libc = ctypes.CDLL("libc.so.6", use_errno=True)
 _x11 = None

@@ -4,15 +4,7 @@ subdivision from the command line, the temperature keys, and the ways out."""
 import subprocess
 import unittest
 
-from harness import VIEWER, STEP, ViewerCase, blobs, write_model
-
-PATH_LINES = [
-    "(coord.)data/fort1",
-    "(b.c.  )data/fort2",
-    "(param.)data/fort3",
-    "(group)data/fort12",
-    "(graphic paramter)data/param",
-]
+from harness import PATH_LINES, VIEWER, STEP, ViewerCase, blobs, write_model
 
 
 class StartUp(ViewerCase):

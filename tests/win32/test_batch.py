@@ -15,22 +15,13 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 import winetools as wt
+from winetools import setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
 
 NATIVE = os.environ.get("ZC_NATIVE_BATCH", "zarncarbon-batch")
 NATIVE_DPI_BATCH = os.path.join(wt.NATIVE_DPI, "zarncarbon-batch")
 TIMING = re.compile(r"^(CPU TIME    \[s\]=|ELAPSED TIME\[s\]=)")
 TEMPLINE = re.compile(r"^\(step/\d+\)-?\d+\(Sys\.temp\.\)\s*(\S+)$")
 STEP = 120
-prefix = None
-
-
-def setUpModule():
-    global prefix
-    prefix = wt.Prefix()
-
-
-def tearDownModule():
-    prefix.close()
 
 
 class Run:

@@ -7,22 +7,12 @@ import sys
 import unittest
 
 import winetools as wt
+from winetools import setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
 
 sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../toolkit"))
 from harness import Program, ViewerCase, wait_for  # noqa: E402
 import test_toolkit as native  # noqa: E402
-
-prefix = None
-
-
-def setUpModule():
-    global prefix
-    prefix = wt.Prefix()
-
-
-def tearDownModule():
-    prefix.close()
 
 
 class WineProbe(native.Probe):

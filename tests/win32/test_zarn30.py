@@ -14,29 +14,13 @@ import numpy as np
 from PIL import Image
 
 import winetools as wt
+from winetools import setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
 
 sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
-from harness import STEP, Program, ViewerCase, wait_for, warm  # noqa: E402
+from harness import PATH_LINES, STEP, Program, ViewerCase, wait_for, warm  # noqa: E402
 
 RING = os.path.join(wt.FIXTURES, "ring")
-PATH_LINES = [
-    "(coord.)data/fort1",
-    "(b.c.  )data/fort2",
-    "(param.)data/fort3",
-    "(group)data/fort12",
-    "(graphic paramter)data/param",
-]
 TEMPLINE = re.compile(r"^\(step/\d+\)\d+\(Sys\.temp\.\)")
-prefix = None
-
-
-def setUpModule():
-    global prefix
-    prefix = wt.Prefix()
-
-
-def tearDownModule():
-    prefix.close()
 
 
 def copy_model(src, dst, nstep=None):

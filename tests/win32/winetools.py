@@ -74,6 +74,19 @@ class Prefix:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# A test module that imports these two gets one prefix for all its tests.
+_module_prefix = None
+
+
+def setUpModule():
+    global _module_prefix
+    _module_prefix = Prefix()
+
+
+def tearDownModule():
+    _module_prefix.close()
+
+
 def models():
     """(name, directory) of the bundled examples and of our fixtures."""
     out = []

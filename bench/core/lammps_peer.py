@@ -2,7 +2,7 @@
 runner and by LAMMPS (tersoff/mod, exact for carbon with no distance in the
 1.7-2.0 A shell). Prints wall-clock seconds of each; run by hand:
 
-    python3 bench/run/lammps_peer.py build/zarncarbon-batch
+    python3 bench/core/lammps_peer.py build/zarncarbon-batch
 """
 import math
 import os

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "core.h"
+#include "listmove.h"
 
 namespace zc {
 
@@ -19,6 +20,7 @@ void cmd1() {
   State& s = sim;
   s.Temp0 = s.Temp;
   bkeep();
+  listmark();
   inter();
   std::printf("SUBROUTINE INTER\n");
   pbc();
@@ -32,17 +34,38 @@ void cmd1() {
   clearstress();
 }
 
+namespace {
+
+// Besides the fixed schedule: bonds are taken in list order, so a rebuild
+// where the lists were complete changes no result.
+void refresh_if_moved() {
+  if (!listmoved()) return;
+  bkeep();
+  listmark();
+}
+
+} // namespace
+
 void cmd2() {
+  refresh_if_moved();
   integs();
   gearcoef();
+  refresh_if_moved();
   gearprec();
+  refresh_if_moved();
   gearprec();
 }
 
 void cmd3() {
   State& s = sim;
-  if (s.Ns % (50 / s.Gstep) == 0) bkeep();
-  for (int k = 0; k < s.Gstep; ++k) gearprec();
+  if (s.Ns % (50 / s.Gstep) == 0) {
+    bkeep();
+    listmark();
+  }
+  for (int k = 0; k < s.Gstep; ++k) {
+    refresh_if_moved();
+    gearprec();
+  }
   cmd4();
 }
 

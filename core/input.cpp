@@ -3,11 +3,25 @@
 #include <cstdlib>
 
 #include "core.h"
+#include "overlap.h"
 #include "tokens.h"
 
 namespace zc {
 
 namespace {
+
+// Ranges within which the first step stays finite. A cell edge sets the unit
+// of length, whose 12th power scales the Lennard-Jones terms: 1 A to 1 um
+// keeps it far from under- and overflow and holds every model 200 atoms can
+// make. A time step above 10 fs (half the period of a C-C stretch) cannot
+// follow the motion at all. No atom may move at the speed of light.
+constexpr double EDGEMIN = 1e-10, EDGEMAX = 1e-6; // m
+constexpr double DTMAX = 1e-14;                   // s
+constexpr double CLIGHT = 299792458.0;            // m/s
+
+bool below_light(double vx, double vy, double vz) {
+  return vx * vx + vy * vy + vz * vz < CLIGHT * CLIGHT;
+}
 
 void read_param(Tokens& t) {
   State& s = sim;
@@ -25,6 +39,9 @@ void read_param(Tokens& t) {
   std::fprintf(stderr, "%s %12.5e %12.5e %12.5e\n", "Celx,Y,Z", s.Celx, s.Cely, s.Celz);
   if (!(s.Celx > 0.0) || !(s.Cely > 0.0) || !(s.Celz > 0.0))
     fail(f, "a cell edge is not positive.");
+  for (double e : {s.Celx, s.Cely, s.Celz})
+    if (e < EDGEMIN || e > EDGEMAX)
+      fail(f, "cell edge %g m is outside %g..%g m.", e, EDGEMIN, EDGEMAX);
 
   s.Ipbcx = t.geti("IpbcX");
   s.Ipbcy = t.geti("IpbcY");
@@ -36,6 +53,7 @@ void read_param(Tokens& t) {
   t.label();
   std::fprintf(stderr, "%s %12.5e\n", "Dt", s.Dt);
   if (!(s.Dt > 0.0)) fail(f, "Dt %g is not positive.", s.Dt);
+  if (s.Dt > DTMAX) fail(f, "Dt %g is above %g s.", s.Dt, DTMAX);
 
   s.Nstep = t.geti("Nstep");
   s.Nse = t.geti("Nse");
@@ -52,6 +70,7 @@ void read_param(Tokens& t) {
     s.Dtemp = t.getd("Dtemp");
     t.label();
     std::fprintf(stderr, "%s %12.5e %12.5e\n", "Temp,Dtemp", s.Temp, s.Dtemp);
+    if (s.Temp < 0.0) fail(f, "Temp %g is below 0 K.", s.Temp);
   }
 }
 
@@ -75,7 +94,44 @@ void read_coord(Tokens& t) {
     s.Vx[i] = t.getd(what);
     s.Vy[i] = t.getd(what);
     s.Vz[i] = t.getd(what);
+    if (!below_light(s.Vx[i], s.Vy[i], s.Vz[i]))
+      fail(t.path(), "atom %d: the velocity is not below the speed of light.", i + 1);
   }
+}
+
+// Coincident atoms divide by zero in the force routine.
+void check_overlaps(const char* path) {
+  const State& s = sim;
+  const Cell c{1.0, s.Cely / s.Celx, s.Celz / s.Celx, s.Ipbcx == 0, s.Ipbcy == 0, s.Ipbcz == 0};
+  for (int i = 1; i < s.Nmole; ++i) {
+    double d = 0.0;
+    const int a = overlap(c, s.Celx, s.X[i], s.Y[i], s.Z[i], i, d);
+    if (a >= 0)
+      fail(path, "atoms %d and %d are %.4f A apart, closer than %g A.", a + 1, i + 1, d, MINSEP);
+  }
+}
+
+// The minimum image sees only the nearest copy of each atom: a periodic edge
+// must be at least twice the longest cutoff among the interactions that the
+// species present can have (bonds of carbon, the 8.53 A term between the two
+// carbon bodies, the copper terms).
+void check_edges(const char* path) {
+  const State& s = sim;
+  bool has[NSPE] = {};
+  for (int i = 0; i < s.Nmole; ++i) has[s.Ispe[i]] = true;
+  double rc = 0.0;
+  if (has[1] || has[2]) rc = s.Rc2;
+  if (has[1] && has[2] && s.Rcljc > rc) rc = s.Rcljc;
+  if (has[4] && s.Rcljccu > rc) rc = s.Rcljccu;
+  const struct {
+    char axis;
+    double edge;
+    int flag;
+  } edges[] = {{'x', s.Celx, s.Ipbcx}, {'y', s.Cely, s.Ipbcy}, {'z', s.Celz, s.Ipbcz}};
+  for (const auto& e : edges)
+    if (e.flag == 0 && e.edge < 2 * rc)
+      fail(path, "the periodic %c edge %.4f A is shorter than twice the %.4f A cutoff of the model.",
+           e.axis, e.edge / s.AA, rc / s.AA);
 }
 
 void read_groups(Tokens& t) {
@@ -115,6 +171,8 @@ void read_boundary(Tokens& t, double vfac) {
     double vx = t.getd(what), vy = t.getd(what), vz = t.getd(what);
     if (a < 1 || a > s.Nmole)
       fail(f, "boundary record %d: atom %d is outside 1..%d.", k + 1, a, s.Nmole);
+    if (!below_light(vx, vy, vz))
+      fail(f, "boundary record %d: the velocity is not below the speed of light.", k + 1);
     s.Ibx[k] = ix;
     s.Iby[k] = iy;
     s.Ibz[k] = iz;
@@ -135,6 +193,8 @@ void input() {
 
   read_param(f3);
   read_coord(f1);
+  check_edges(f3.path());
+  check_overlaps(f1.path());
 
   s.Runit = s.Celx;
   std::fprintf(stderr, "%s %12.5e\n", "Runit=", s.Runit);

@@ -22,7 +22,10 @@ void tscale() {
       s.Vz[i] *= f;
     }
   }
-  std::fprintf(stderr, "(step/%d)%d(Sys.temp.)%12.3f\n", s.Gstep, s.Ns, s.Tcur);
+  // A non-finite temperature is never printed: the callers stop or pause the
+  // run on it (finite.h).
+  if (std::isfinite(s.Tcur))
+    std::fprintf(stderr, "(step/%d)%d(Sys.temp.)%12.3f\n", s.Gstep, s.Ns, s.Tcur);
 }
 
 void Tempfree() {

@@ -5,25 +5,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "core.h"
+#include "infile.h"
+#include "printable.h"
 
 namespace zc {
 
 Tokens::Tokens(const char* path) : path_(path) {
-  std::ifstream in(path);
-  if (!in) fail(path, "no such file.");
+  std::istringstream in(readfile(path));
   std::string t;
   while (in >> t) tok_.push_back(t);
-  if (in.bad()) fail(path, "read error.");
 }
 
-bool Tokens::exists(const char* path) {
-  std::ifstream in(path);
-  return static_cast<bool>(in);
-}
+bool Tokens::exists(const char* path) { return checkfile(path); }
 
 const std::string& Tokens::next(const char* what) {
   if (atend()) fail(path_.c_str(), "file ends before %s.", what);
@@ -36,9 +32,9 @@ int Tokens::geti(const char* what) {
   char* end = nullptr;
   long v = std::strtol(t.c_str(), &end, 10);
   if (end == t.c_str() || *end != '\0')
-    fail(path_.c_str(), "%s: '%s' is not an integer.", what, t.c_str());
+    fail(path_.c_str(), "%s: '%s' is not an integer.", what, printable(t).c_str());
   if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
-    fail(path_.c_str(), "%s: '%s' is out of range.", what, t.c_str());
+    fail(path_.c_str(), "%s: '%s' is out of range.", what, printable(t).c_str());
   return static_cast<int>(v);
 }
 
@@ -47,8 +43,9 @@ double Tokens::getd(const char* what) {
   char* end = nullptr;
   double v = std::strtod(t.c_str(), &end);
   if (end == t.c_str() || *end != '\0')
-    fail(path_.c_str(), "%s: '%s' is not a number.", what, t.c_str());
-  if (!std::isfinite(v)) fail(path_.c_str(), "%s: '%s' is not a finite number.", what, t.c_str());
+    fail(path_.c_str(), "%s: '%s' is not a number.", what, printable(t).c_str());
+  if (!std::isfinite(v))
+    fail(path_.c_str(), "%s: '%s' is not a finite number.", what, printable(t).c_str());
   return v;
 }
 

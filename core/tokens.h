@@ -9,9 +9,10 @@ namespace zc {
 
 class Tokens {
 public:
-  // Refuses a file that cannot be opened with "<path> : no such file.".
+  // Refuses a file that cannot be opened with "<path> : no such file.", and
+  // anything that is not a regular file of bounded size (infile.h).
   explicit Tokens(const char* path);
-  // Returns false when the file cannot be opened.
+  // False when nothing is at path; refuses what is there but cannot be read.
   static bool exists(const char* path);
 
   bool atend() const { return pos_ >= tok_.size(); }

@@ -3,10 +3,12 @@
 #include "glheaders.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "auxkit.h"
 #include "cardanoi.h"
 #include "core.h"
+#include "finite.h"
 #include "primitives.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -24,15 +26,29 @@ void mdtographic() {
   for (int i = 0; i < sim.Nmole; ++i) tographic(i);
 }
 
+namespace {
+
+// The model stays on screen to be looked at; the lost numbers go no further.
+void pause_if_lost() {
+  if (finite_energies()) return;
+  std::fprintf(stderr, "(Energy or temperature not finite at frame step %d: calculation paused.)\n",
+               sim.Ns);
+  vs.Intcalc = 1;
+}
+
+} // namespace
+
 void mdproceed() {
   State& s = sim;
   if (vs.Intcalc) return;
   if (s.Ns > s.Nstep) QuitProgram();
   if (s.Ns >= 2) {
     cmd3();
+    pause_if_lost();
     s.Ns += 1;
   } else if (s.Ns == 1) {
     cmd2();
+    pause_if_lost();
     s.Ns += 1;
   } else {
     s.Ns += 1;

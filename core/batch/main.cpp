@@ -10,7 +10,9 @@
 #include <string>
 
 #include "core.h"
+#include "finite.h"
 #include "glparam.h"
+#include "printable.h"
 #include "trajectory.h"
 
 namespace {
@@ -36,7 +38,7 @@ void usage(std::FILE* f) {
 
 [[noreturn]] void bad_usage(const char* fmt, const char* arg) {
   std::fprintf(stderr, "%s: ", kProg);
-  std::fprintf(stderr, fmt, arg);
+  std::fprintf(stderr, fmt, zc::printable(arg).c_str());
   std::fprintf(stderr, "\nTry '%s --help'.\n", kProg);
   std::exit(2);
 }
@@ -50,7 +52,7 @@ Output xyz, logf;
 
 void check(const Output& o, bool ok) {
   if (!ok) {
-    std::fprintf(stderr, "%s : write error.\n", o.path.c_str());
+    std::fprintf(stderr, "%s : write error.\n", zc::printable(o.path).c_str());
     std::exit(-1);
   }
 }
@@ -58,26 +60,44 @@ void check(const Output& o, bool ok) {
 void close_outputs() {
   for (Output* o : {&xyz, &logf}) {
     if (o->f && std::fclose(o->f) != 0) {
-      std::fprintf(stderr, "%s : write error.\n", o->path.c_str());
+      std::fprintf(stderr, "%s : write error.\n", zc::printable(o->path).c_str());
       std::exit(-1);
     }
     o->f = nullptr;
   }
 }
 
-[[noreturn]] void finish() {
+// A run whose lines were lost (a full disk, a closed pipe) has not succeeded.
+int streams_status(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "standard output : write error.\n");
+    status = -1;
+  }
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) status = -1;
+  return status;
+}
+
+[[noreturn]] void finish(int status = 0) {
   close_outputs();
-  std::fflush(stdout);
-  std::exit(0);
+  std::exit(streams_status(status));
 }
 
 void open_output(Output& o, const char* path) {
   o.path = path;
   o.f = std::fopen(path, "w");
   if (!o.f) {
-    std::fprintf(stderr, "%s : cannot be written (%s).\n", path, std::strerror(errno));
+    std::fprintf(stderr, "%s : cannot be written (%s).\n", zc::printable(path).c_str(),
+                 std::strerror(errno));
     std::exit(-1);
   }
+}
+
+// The numbers are lost for good: stop before anything prints or records them.
+void guard(int frame) {
+  if (zc::finite_energies()) return;
+  std::fprintf(stderr, "(Energy or temperature not finite at frame step %d: the run stops.)\n",
+               frame);
+  finish(-1);
 }
 
 void record(int frame, bool trajectory) {
@@ -100,10 +120,10 @@ int main(int argc, char** argv) {
     };
     if (!std::strcmp(opt, "--help")) {
       usage(stdout);
-      return 0;
+      return streams_status(0);
     } else if (!std::strcmp(opt, "--version")) {
       std::printf("%s %s\n", kProg, ZC_VERSION);
-      return 0;
+      return streams_status(0);
     } else if (!std::strcmp(opt, "--frames")) {
       const char* v = value(opt);
       char* end = nullptr;
@@ -135,7 +155,7 @@ int main(int argc, char** argv) {
   if (logpath) open_output(logf, logpath);
   if (logf.f) check(logf, zc::write_log_header(logf.f));
   if (dir && chdir(dir) != 0) {
-    std::fprintf(stderr, "%s : no such directory.\n", dir);
+    std::fprintf(stderr, "%s : no such directory.\n", zc::printable(dir).c_str());
     return -1;
   }
 
@@ -146,6 +166,7 @@ int main(int argc, char** argv) {
   s.Ns = 0;
   zc::cmd0();
   zc::cmd1();
+  guard(0);
   record(0, true);
 
   s.Ns = 1;
@@ -159,6 +180,7 @@ int main(int argc, char** argv) {
       zc::cmd3();
     else
       zc::cmd2();
+    guard(s.Ns);
     record(s.Ns, s.Ns % s.Nsg == 0);
     s.Ns += 1;
   }

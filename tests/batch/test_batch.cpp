@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -126,6 +128,45 @@ TEST(Batch, GstepOutsideItsRangeIsRefused) {
   }
 }
 
+TEST(Batch, GraphicsParametersThatCannotBeUsedAreRefused) {
+  struct Case {
+    const char* what;
+    std::string param; // "<dir>" or "<fifo>" in place of the file
+    std::string tail;  // the end of stderr
+  } cases[] = {
+      {"wraps", "0.5 1e10 0 0 60 4294967306\n",
+       "(View point)0.000000 0.000000 60.000000\ndata/param : Gstep '4294967306' is out of range.\n"},
+      {"exponent", "0.5 1e10 0 0 60 1e1\n", "data/param : Gstep '1e1' is not an integer.\n"},
+      {"junk", "0.5 1e10 0 0 60 10abc\n", "data/param : Gstep '10abc' is not an integer.\n"},
+      {"stress overflows", "0.5 1e400 0 0 60 10\n", "data/param : stress0 is not a finite number.\n"},
+      {"eye not a number", "0.5 1e10 0 nan 60 10\n", "data/param : Eyey is not a finite number.\n"},
+      {"radius infinite", "inf 1e10 0 0 60 10\n", "data/param : sphere0 is not a finite number.\n"},
+      {"directory", "<dir>", "(graphic paramter)data/param\ndata/param : not a regular file.\n"},
+      {"fifo", "<fifo>", "(graphic paramter)data/param\ndata/param : not a regular file.\n"},
+  };
+  for (const Case& c : cases) {
+    Copy cp("dimer");
+    const fs::path p = cp.dir / "data" / "param";
+    fs::remove(p);
+    if (c.param == "<dir>")
+      fs::create_directory(p);
+    else if (c.param == "<fifo>")
+      ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+    else
+      std::ofstream(p) << c.param;
+    auto r = cp.run();
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_THAT(r.err, testing::EndsWith(c.tail)) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  // What a formatted read takes as a whole integer still runs.
+  Copy cp("dimer");
+  std::ofstream(cp.dir / "data" / "param") << "0.5 1e10 0 0 60 +10\n";
+  auto r = cp.run("--frames 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("(Gstep)10\n"));
+}
+
 TEST(Batch, GraphicsParametersKeepTheirOwnRule) {
   // A negative sphere radius becomes 0.5; a value that cannot be read stays 0.
   Copy c("dimer");
@@ -168,6 +209,50 @@ TEST(Batch, Options) {
   auto r = c.run("--dir /nonexistent/model");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "/nonexistent/model : no such directory.\n");
+  // Raw bytes of an argument come back escaped, and a long one cut.
+  r = c.run("--dir \"$(printf '\\033]0;x\\007')\"");
+  EXPECT_EQ(r.err, "\\x1b]0;x\\x07 : no such directory.\n");
+  r = c.run("--bogus" + std::string(300, 'a'));
+  EXPECT_THAT(r.err, HasSubstr("unknown option '--bogus" + std::string(41, 'a') + "...'\n"));
+}
+
+TEST(Batch, LostOutputIsAFailure) {
+  Copy c("dimer");
+  struct Case {
+    const char* redirect;
+    int status;
+    const char* err; // "" when stderr itself is lost
+  } cases[] = {
+      {">/dev/full", 255, "standard output : write error.\n"},
+      {"2>/dev/full", 255, ""},
+      {"--help >/dev/full", 255, "standard output : write error.\n"},
+  };
+  for (const Case& k : cases) {
+    // The inner redirection replaces the file that run_in gives the stream.
+    auto r = run_in(c.dir.string(), "sh -c 'exec " + std::string(ZC_BATCH) + " " + k.redirect + "'");
+    EXPECT_EQ(r.status, k.status) << k.redirect;
+    if (*k.err) {
+      EXPECT_THAT(r.err, testing::EndsWith(k.err)) << k.redirect;
+    }
+  }
+}
+
+TEST(Batch, NonFiniteNumbersStopTheRun) {
+  // A fixed target of 1e308 K over a model near rest: the thermostat's factor
+  // overflows and the next frame step has lost its numbers.
+  Copy c("dimer");
+  std::ofstream(c.dir / "data" / "fort3")
+      << "2 Nmole\n1.0e-9 1.0e-9 1.0e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2.0e-16 Dt\n"
+         "30 1 50 Nstep,Nse,Nsg\n1 Iprob\n1e308 0 Temp,Dtemp\n";
+  std::ofstream(c.dir / "data" / "fort1") << "1 1 0 0 0\n2 1 0.1315 0 0\n1 0 0\n-1 0 0\n";
+  auto r = c.run("--log run.csv");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_THAT(r.err, testing::EndsWith(
+                         "\n(Energy or temperature not finite at frame step 1: the run stops.)\n"));
+  EXPECT_EQ(r.out, "SUBROUTINE PARAME\nSUBROUTINE INPUT\nSUBROUTINE INTER\n");
+  for (const std::string& text : {r.err, slurp(c.dir / "run.csv")})
+    for (const char* bad : {"nan", "inf", "NaN", "Inf"}) EXPECT_EQ(text.find(bad), std::string::npos) << bad;
+  EXPECT_EQ(lines_starting(slurp(c.dir / "run.csv"), "").size(), 2u); // header and start-up only
 }
 
 TEST(Batch, LogAndTrajectoryFiles) {

@@ -2,8 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "core.h"
 #include "model.h"
@@ -121,8 +124,10 @@ namespace {
 struct Refusal {
   const char* name;
   const char* file; // below data/; "" removes nothing
-  std::string text; // new contents, or "<missing>" to delete the file
-  const char* line; // the expected message line
+  // New contents; or "<missing>" to delete the file, "<fifo>", "<dir>",
+  // "<devzero>" (a link to /dev/zero) or "<huge>" (a regular file of 1 MiB + 1)
+  std::string text;
+  std::string line; // the expected message line
 };
 
 std::string repeat(const std::string& s, int n) {
@@ -138,6 +143,18 @@ std::string fort3(const std::string& nmole, const std::string& cell, const std::
 }
 
 const std::string kCell = "1e-9 1e-9 1e-9";
+
+// The dimer's parameter file with the periodicity flags given.
+std::string periodic(const std::string& cell, const std::string& flags) {
+  return "2 Nmole\n" + cell + " Celx,Y,Z\n" + flags +
+         " IpbcX,Y,Z\n2e-16 Dt\n3 1 50 Nstep,Nse,Nsg\n0 Iprob\n";
+}
+
+// Two atoms (species a and b) at the positions given, at rest.
+std::string pair(int a, const std::string& pa, int b, const std::string& pb) {
+  return "1 " + std::to_string(a) + " " + pa + "\n2 " + std::to_string(b) + " " + pb +
+         "\n0 0 0\n0 0 0\n";
+}
 
 std::vector<Refusal> refusals() {
   return {
@@ -175,6 +192,57 @@ std::vector<Refusal> refusals() {
        "data/fort2 : file ends before boundary record 2.\n"},
       {"TooManyBoundaryRecords", "fort2", repeat("1 1 1 1 0 0 0\n", 51),
        "data/fort2 : more than 50 boundary records.\n"},
+      // Values that parse but cannot be computed.
+      {"EdgeUnderflows", "fort3", fort3("2", "1e-300 1e-9 1e-9", "2e-16", "3 1 50"),
+       "data/fort3 : cell edge 1e-300 m is outside 1e-10..1e-06 m.\n"},
+      {"EdgeTooLong", "fort3", fort3("2", "1e-9 1e-9 2e-6", "2e-16", "3 1 50"),
+       "data/fort3 : cell edge 2e-06 m is outside 1e-10..1e-06 m.\n"},
+      {"DtHuge", "fort3", fort3("2", kCell, "1e200", "3 1 50"),
+       "data/fort3 : Dt 1e+200 is above 1e-14 s.\n"},
+      {"TargetBelowZero", "fort3",
+       "2 Nmole\n1e-9 1e-9 1e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2e-16 Dt\n3 1 50 Nstep,Nse,Nsg\n"
+       "1 Iprob\n-5 0 Temp,Dtemp\n",
+       "data/fort3 : Temp -5 is below 0 K.\n"},
+      {"VelocityOverflows", "fort1", "1 1 0 0 0\n2 1 0.1315 0 0\n0 0 0\n1e154 0 0\n",
+       "data/fort1 : atom 2: the velocity is not below the speed of light.\n"},
+      {"VelocityOfLight", "fort1", "1 1 0 0 0\n2 1 0.1315 0 0\n0 3e8 0\n0 0 0\n",
+       "data/fort1 : atom 1: the velocity is not below the speed of light.\n"},
+      {"BoundaryVelocityOfLight", "fort2", "1 1 1 1 0 0 -3e8\n",
+       "data/fort2 : boundary record 1: the velocity is not below the speed of light.\n"},
+      // Atoms on top of each other, also through the periodic image.
+      {"AtomsCoincide", "fort1", pair(1, "0.1 0.2 0.3", 2, "0.1 0.2 0.3"),
+       "data/fort1 : atoms 1 and 2 are 0.0000 A apart, closer than 0.5 A.\n"},
+      {"AtomsAlmostCoincide", "fort1", pair(1, "0 0 0", 4, "0.049 0 0"),
+       "data/fort1 : atoms 1 and 2 are 0.4900 A apart, closer than 0.5 A.\n"},
+      // fort3 of the dimer is open; the other cases set their cell in fort3.
+      {"AtomsCoincideByTheImage", "fort3+fort1", periodic(kCell, "0 1 1") + "|" +
+                                                     pair(1, "-0.5 0 0", 1, "0.5 0 0"),
+       "data/fort1 : atoms 1 and 2 are 0.0000 A apart, closer than 0.5 A.\n"},
+      {"AtomsCoincideCellsApart", "fort3+fort1", periodic(kCell, "1 1 0") + "|" +
+                                                     pair(1, "0 0 -2.0", 1, "0 0 1.02"),
+       "data/fort1 : atoms 1 and 2 are 0.2000 A apart, closer than 0.5 A.\n"},
+      // Periodic edges shorter than twice the longest cutoff present.
+      {"EdgeBelowTwiceTheBond", "fort3", periodic("3.9e-10 1e-9 1e-9", "0 1 1"),
+       "data/fort3 : the periodic x edge 3.9000 A is shorter than twice the 2.0000 A cutoff of "
+       "the model.\n"},
+      {"EdgeBelowTwiceTheCarbonBodies", "fort3+fort1",
+       periodic("1.7e-9 1.7e-9 1.706e-9", "1 1 0") + "|" + pair(1, "0 0 0", 2, "0.2 0 0"),
+       "data/fort3 : the periodic z edge 17.0600 A is shorter than twice the 8.5304 A cutoff of "
+       "the model.\n"},
+      {"EdgeBelowTwiceCopper", "fort3+fort1", periodic("1.1e-9 1.2e-9 1.2e-9", "0 0 0") + "|" +
+                                                  pair(4, "0 0 0", 4, "0.25 0 0"),
+       "data/fort3 : the periodic x edge 11.0000 A is shorter than twice the 5.7000 A cutoff of "
+       "the model.\n"},
+      // Anything that is not a regular file of bounded size.
+      {"DeviceAsBoundaryFile", "fort2", "<devzero>", "data/fort2 : not a regular file.\n"},
+      {"FifoAsGroupFile", "fort12", "<fifo>", "data/fort12 : not a regular file.\n"},
+      {"DirectoryAsCoordinates", "fort1", "<dir>", "data/fort1 : not a regular file.\n"},
+      {"HugeParameterFile", "fort3", "<huge>", "data/fort3 : larger than 1048576 bytes.\n"},
+      // Raw bytes of a token are shown escaped, and long tokens cut.
+      {"ControlBytesEscaped", "fort3", "\x1b[2J\x07\\ Nmole\n",
+       "data/fort3 : Nmole: '\\x1b[2J\\x07\\\\' is not an integer.\n"},
+      {"LongTokenCut", "fort3", std::string(200000, '7') + "x Nmole\n",
+       "data/fort3 : Nmole: '" + std::string(48, '7') + "...' is not an integer.\n"},
   };
 }
 
@@ -182,14 +250,67 @@ class Refused : public testing::TestWithParam<Refusal> {};
 
 } // namespace
 
+namespace {
+
+void prepare(const TempModel& m, const std::string& file, const std::string& text) {
+  namespace fs = std::filesystem;
+  const fs::path p = fs::path(m.dir()) / "data" / file;
+  const auto bar = text.find('|');
+  const auto plus = file.find('+');
+  if (plus != std::string::npos) { // two files: "a+b" with "text of a|text of b"
+    m.write(file.substr(0, plus), text.substr(0, bar));
+    m.write(file.substr(plus + 1), text.substr(bar + 1));
+    return;
+  }
+  fs::remove(p);
+  if (text == "<fifo>") {
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+  } else if (text == "<dir>") {
+    fs::create_directory(p);
+  } else if (text == "<devzero>") {
+    fs::create_symlink("/dev/zero", p);
+  } else if (text == "<huge>") {
+    std::ofstream(p) << std::string(1 << 20, ' ') << ' ';
+  } else if (text != "<missing>") {
+    m.write(file, text);
+  }
+}
+
+} // namespace
+
 TEST_P(Refused, OneLineAndStatusMinusOne) {
   const Refusal& r = GetParam();
   TempModel m(zctest::dimer_files());
-  if (r.text == "<missing>")
-    std::filesystem::remove(std::filesystem::path(m.dir()) / "data" / r.file);
-  else
-    m.write(r.file, r.text);
+  prepare(m, r.file, r.text);
   EXPECT_EXIT(m.load(), testing::ExitedWithCode(255), testing::EndsWith(r.line));
+}
+
+TEST(Input, AcceptedAtTheBounds) {
+  // Just outside each refusal: a pair 0.51 A apart, even through the image;
+  // periodic edges of twice each cutoff; the extreme edges; a speed just below light.
+  struct Case {
+    const char* what;
+    std::string fort3, fort1;
+  } cases[] = {
+      {"pair at 0.51 A through the image", periodic("1e-9 1e-9 1e-9", "0 1 1"),
+       pair(1, "-0.4745 0 0", 1, "0.4745 0 0")},
+      {"edge of twice the bond", periodic("4e-10 1e-9 1e-9", "0 1 1"), pair(1, "0 0 0", 1, "0 0.1315 0")},
+      {"edge of twice the carbon bodies' term", periodic("1.7061e-9 1.7e-9 1.7e-9", "0 1 1"),
+       pair(1, "0 0 0", 2, "0 0.2 0")},
+      {"edges of twice copper", periodic("1.14e-9 1.14e-9 1.14e-9", "0 0 0"), pair(4, "0 0 0", 1, "0.2 0 0")},
+      {"copper with one carbon body", periodic("1.2e-9 1.2e-9 1.2e-9", "0 0 0"), pair(4, "0 0 0", 2, "0.2 0 0")},
+      {"edge bounds", periodic("1e-10 1e-6 1e-6", "1 1 1"), pair(1, "0 0 0", 1, "6 0 0")},
+      {"below light", periodic("1e-9 1e-9 1e-9", "1 1 1"), "1 1 0 0 0\n2 1 0.2 0 0\n2.9e8 0 0\n0 0 0\n"},
+  };
+  for (const Case& c : cases) {
+    TempModel m(zctest::dimer_files());
+    m.write("fort3", c.fort3);
+    m.write("fort1", c.fort1);
+    testing::internal::CaptureStderr();
+    m.load();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sim.Nmole, 2) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, Refused, testing::ValuesIn(refusals()),

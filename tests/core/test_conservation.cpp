@@ -33,8 +33,9 @@ struct Trace {
   State last;
 };
 
-// The headless runner's loop for n frame steps, Gstep 10.
-Trace run(const zctest::TempModel& m, int frames) {
+// The headless runner's loop for n frame steps, Gstep 10; with fresh, the
+// pair lists are also rebuilt before every frame step.
+Trace run(const zctest::TempModel& m, int frames, bool fresh = false) {
   Trace r;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -44,6 +45,7 @@ Trace run(const zctest::TempModel& m, int frames) {
   cmd1();
   r.eh.push_back(sim.Eh);
   for (sim.Ns = 1; sim.Ns <= frames; ++sim.Ns) {
+    if (fresh) bkeep();
     if (sim.Ns == 1)
       cmd2();
     else
@@ -91,9 +93,11 @@ TEST(Physics, FreeC60ConservesTotalEnergy) {
 }
 
 TEST(Physics, RunsAreReproducibleToTheBit) {
+  // Also when the lists are rebuilt at other times than the schedule: pairs
+  // are taken in list order, so complete lists give the same sums.
   zctest::TempModel m(c60_model(200));
   Trace a = run(m, 12);
-  Trace b = run(m, 12);
+  Trace b = run(m, 12, true);
   ASSERT_EQ(a.eh.size(), b.eh.size());
   for (std::size_t k = 0; k < a.eh.size(); ++k) EXPECT_EQ(a.eh[k], b.eh[k]);
   for (int i = 0; i < 60; ++i) {

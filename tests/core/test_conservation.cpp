@@ -16,7 +16,7 @@ using namespace zc;
 namespace {
 
 // A free C60 (bonds 1.44 A) in an open 30 A cell, breathing and spinning.
-zctest::Files c60_model(int nstep) {
+zctest::Files c60_model(int nstep, const char* dt = "2.5e-16") {
   zctest::Model m = zctest::c60(1.44);
   for (const zctest::Atom& a : m.atoms) {
     const double r = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
@@ -24,7 +24,7 @@ zctest::Files c60_model(int nstep) {
     m.velocity.push_back({400 * a.x / r - 300 * a.y / r, 400 * a.y / r + 300 * a.x / r,
                           400 * a.z / r});
   }
-  m.run = "2.5e-16 Dt\n" + std::to_string(nstep) + " 1 100 Nstep,Nse,Nsg\n0 Iprob\n";
+  m.run = std::string(dt) + " Dt\n" + std::to_string(nstep) + " 1 100 Nstep,Nse,Nsg\n0 Iprob\n";
   return zctest::files(m);
 }
 
@@ -76,17 +76,33 @@ TEST(Physics, C60GeometryIsSound) {
   }
 }
 
+double drift(const Trace& r) {
+  double worst = 0.0;
+  for (double e : r.eh) worst = std::max(worst, std::fabs(e - r.eh.front()));
+  return worst / std::fabs(r.eh.front());
+}
+
 TEST(Physics, FreeC60ConservesTotalEnergy) {
   // 100 frame steps of Gstep 10: 4 + 99 * 10 = 994 integration steps of 0.25 fs.
   zctest::TempModel m(c60_model(200));
   Trace r = run(m, 100);
-  double worst = 0.0;
-  for (double e : r.eh) worst = std::max(worst, std::fabs(e - r.eh.front()));
-  const double rel = worst / std::fabs(r.eh.front());
+  const double rel = drift(r);
+  // The same 250 fs in steps of half the length.
+  zctest::TempModel half(c60_model(400, "1.25e-16"));
+  const double rel2 = drift(run(half, 199));
   RecordProperty("max_relative_drift", std::to_string(rel));
-  std::printf("C60 free run: Eh0 = %.9e J, max |Eh - Eh0| / |Eh0| = %.3e over %zu frames\n",
-              r.eh.front(), rel, r.eh.size() - 1);
-  EXPECT_LT(rel, 1e-4);
+  std::printf("C60 free run: Eh0 = %.9e J, max |Eh - Eh0| / |Eh0| = %.3e over %zu frames; "
+              "%.3e with half the step\n",
+              r.eh.front(), rel, r.eh.size() - 1, rel2);
+  // 1.37e-9 is measured. It is the truncation error of a smooth trajectory,
+  // which rounding-level differences (another libm) move by far less than the
+  // margin to 2e-9; a 0.1 % error in a corrector coefficient (3.1e-9) or a
+  // wrong Runge-Kutta weight in one stage (2.7e-9 for 2.01 in place of 2)
+  // already exceed it.
+  EXPECT_LT(rel, 2e-9);
+  // The error of a fourth-order method falls 16-fold when the step is halved
+  // (27-fold is measured); a lower order would fall 8-fold or less.
+  EXPECT_GT(rel / rel2, 12.0);
   // Bound and moving: kinetic energy well above zero, no atom lost.
   EXPECT_GT(r.last.Ek, 0.0);
   EXPECT_EQ(r.last.Km, 90);

@@ -3,12 +3,12 @@
 #include "core.h"
 
 namespace fake {
-double gx, gy, gz;
+double gx, gy, gz, k;
 int inter_calls;
 std::vector<int> rebuilds;
 
 void reset() {
-  gx = gy = gz = 0.0;
+  gx = gy = gz = k = 0.0;
   inter_calls = 0;
   rebuilds.clear();
 }
@@ -19,9 +19,9 @@ namespace zc {
 void inter() {
   State& s = sim;
   for (int i = 0; i < s.Nmole; ++i) {
-    s.Fx[i] = fake::gx;
-    s.Fy[i] = fake::gy;
-    s.Fz[i] = fake::gz;
+    s.Fx[i] = fake::gx - fake::k * s.X[i];
+    s.Fy[i] = fake::gy - fake::k * s.Y[i];
+    s.Fz[i] = fake::gz - fake::k * s.Z[i];
     s.Epi[i] = 0.0;
   }
   s.Ep = 0.0;

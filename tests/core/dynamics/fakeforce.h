@@ -5,9 +5,9 @@
 
 namespace fake {
 
-// Every free component gets this acceleration; inter() ends with boundc as the
-// real routine does.
-extern double gx, gy, gz;
+// Every free component gets this acceleration, less k times its coordinate (a
+// harmonic well at the origin); inter() ends with boundc as the real routine does.
+extern double gx, gy, gz, k;
 extern int inter_calls;
 // Frame steps (sim.Ns) at which the pair lists were rebuilt.
 extern std::vector<int> rebuilds;

@@ -118,3 +118,49 @@ TEST(Integrator, PrescribedComponentMovesByItsVelocity) {
     EXPECT_GT(sim.Vx[1], 0.0);
   }
 }
+
+namespace {
+
+// x'' = -x from x = 1, v = 0 (x = cos t, v = -sin t) in steps of h: the
+// distance from the exact point in phase space after the start-up alone
+// (steps = 2) or after the whole run of steps.
+double oscillator_error(double h, int steps) {
+  sim = State{};
+  sim.Nmole = 1;
+  sim.Ispe[0] = 1;
+  sim.Ipbcx = sim.Ipbcy = sim.Ipbcz = 1;
+  sim.Celx = sim.Cely = sim.Celz = sim.Runit = sim.Tunit = sim.BOLTZ = 1.0;
+  sim.Dtd = h;
+  sim.X[0] = 1.0;
+  fake::reset();
+  fake::k = 1.0;
+  start();
+  for (int n = 2; n < steps; ++n) gearprec();
+  const double t = steps * h;
+  return std::hypot(sim.X[0] - std::cos(t), sim.Vx[0] + std::sin(t));
+}
+
+} // namespace
+
+TEST(Integrator, OrderOnTheHarmonicOscillator) {
+  // Classical Runge-Kutta is fourth order: its error after a fixed number of
+  // steps falls 32-fold when h is halved. The whole method is fourth order:
+  // over a fixed time its error falls 16-fold. A wrong weight or coefficient
+  // leaves a lower order, 8-fold or less.
+  struct Case {
+    const char* what;
+    int steps_at_h; // steps of h = 0.02; at h / 2 the same (start-up) or twice as many
+    bool same_time;
+    double lo, hi;
+  } cases[] = {
+      {"start-up, two steps", 2, false, 28.0, 36.0},
+      {"whole run to t = 2", 100, true, 14.0, 19.0},
+  };
+  for (const Case& c : cases) {
+    const double e1 = oscillator_error(0.02, c.steps_at_h);
+    const double e2 = oscillator_error(0.01, c.same_time ? 2 * c.steps_at_h : c.steps_at_h);
+    std::printf("%s: error %.3e, at half the step %.3e, ratio %.2f\n", c.what, e1, e2, e1 / e2);
+    EXPECT_GT(e1 / e2, c.lo) << c.what;
+    EXPECT_LT(e1 / e2, c.hi) << c.what;
+  }
+}

@@ -1,6 +1,7 @@
 // Regular, bounded model files.
 #include "infile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>

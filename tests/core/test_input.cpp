@@ -323,10 +323,11 @@ TEST(Input, ShownAtomsRefused) {
       {"1 2\n", "data/fort13 : shown atom 2 is outside 0..1.\n"},
       {"201\n", "data/fort13 : Nshow 201 is outside 0..200.\n"},
       {"2 0\n", "data/fort13 : file ends before shown atom 2.\n"},
+      {"<fifo>", "data/fort13 : not a regular file.\n"}, // optional, but not waited on
   };
   for (const Case& c : cases) {
     TempModel m(zctest::dimer_files());
-    m.write("fort13", c.text);
+    prepare(m, "fort13", c.text);
     m.load();
     EXPECT_EXIT(
         {

@@ -130,7 +130,8 @@ void check_edges(const char* path) {
   } edges[] = {{'x', s.Celx, s.Ipbcx}, {'y', s.Cely, s.Ipbcy}, {'z', s.Celz, s.Ipbcz}};
   for (const auto& e : edges)
     if (e.flag == 0 && e.edge < 2 * rc)
-      fail(path, "the periodic %c edge %.4f A is shorter than twice the %.4f A cutoff of the model.",
+      fail(path,
+           "the periodic %c edge %.4f A is shorter than twice the %.4f A cutoff of the model.",
            e.axis, e.edge / s.AA, rc / s.AA);
 }
 

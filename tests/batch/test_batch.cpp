@@ -135,11 +135,14 @@ TEST(Batch, GraphicsParametersThatCannotBeUsedAreRefused) {
     std::string tail;  // the end of stderr
   } cases[] = {
       {"wraps", "0.5 1e10 0 0 60 4294967306\n",
-       "(View point)0.000000 0.000000 60.000000\ndata/param : Gstep '4294967306' is out of range.\n"},
+       "(View point)0.000000 0.000000 60.000000\n"
+       "data/param : Gstep '4294967306' is out of range.\n"},
       {"exponent", "0.5 1e10 0 0 60 1e1\n", "data/param : Gstep '1e1' is not an integer.\n"},
       {"junk", "0.5 1e10 0 0 60 10abc\n", "data/param : Gstep '10abc' is not an integer.\n"},
-      {"stress overflows", "0.5 1e400 0 0 60 10\n", "data/param : stress0 is not a finite number.\n"},
-      {"eye not a number", "0.5 1e10 0 nan 60 10\n", "data/param : Eyey is not a finite number.\n"},
+      {"stress overflows", "0.5 1e400 0 0 60 10\n",
+       "data/param : stress0 is not a finite number.\n"},
+      {"eye not a number", "0.5 1e10 0 nan 60 10\n",
+       "data/param : Eyey is not a finite number.\n"},
       {"radius infinite", "inf 1e10 0 0 60 10\n", "data/param : sphere0 is not a finite number.\n"},
       {"directory", "<dir>", "(graphic paramter)data/param\ndata/param : not a regular file.\n"},
       {"fifo", "<fifo>", "(graphic paramter)data/param\ndata/param : not a regular file.\n"},
@@ -229,7 +232,8 @@ TEST(Batch, LostOutputIsAFailure) {
   };
   for (const Case& k : cases) {
     // The inner redirection replaces the file that run_in gives the stream.
-    auto r = run_in(c.dir.string(), "sh -c 'exec " + std::string(ZC_BATCH) + " " + k.redirect + "'");
+    auto r =
+        run_in(c.dir.string(), "sh -c 'exec " + std::string(ZC_BATCH) + " " + k.redirect + "'");
     EXPECT_EQ(r.status, k.status) << k.redirect;
     if (*k.err) {
       EXPECT_THAT(r.err, testing::EndsWith(k.err)) << k.redirect;
@@ -251,7 +255,8 @@ TEST(Batch, NonFiniteNumbersStopTheRun) {
                          "\n(Energy or temperature not finite at frame step 1: the run stops.)\n"));
   EXPECT_EQ(r.out, "SUBROUTINE PARAME\nSUBROUTINE INPUT\nSUBROUTINE INTER\n");
   for (const std::string& text : {r.err, slurp(c.dir / "run.csv")})
-    for (const char* bad : {"nan", "inf", "NaN", "Inf"}) EXPECT_EQ(text.find(bad), std::string::npos) << bad;
+    for (const char* bad : {"nan", "inf", "NaN", "Inf"})
+      EXPECT_EQ(text.find(bad), std::string::npos) << bad;
   EXPECT_EQ(lines_starting(slurp(c.dir / "run.csv"), "").size(), 2u); // header and start-up only
 }
 

@@ -49,7 +49,8 @@ with tempfile.TemporaryDirectory() as tmp:
         assert all(6.0 < s < 8.0 for s in span), span
         # ASE's velocities are the velo column (angstrom/fs).
         v = a.get_velocities() * ase.units.fs
-        assert abs(v - a.arrays["velo"]).max() < 1e-9 * abs(v).max(), abs(v - a.arrays["velo"]).max()
+        gap = abs(v - a.arrays["velo"]).max()
+        assert gap < 1e-9 * abs(v).max(), gap
     f1 = frames[1]
     assert abs(f1.get_forces().sum(axis=0)).max() < 1e-6, f1.get_forces().sum(axis=0)
     assert int(f1.info["step"]) == 50, f1.info

@@ -294,13 +294,17 @@ TEST(Input, AcceptedAtTheBounds) {
   } cases[] = {
       {"pair at 0.51 A through the image", periodic("1e-9 1e-9 1e-9", "0 1 1"),
        pair(1, "-0.4745 0 0", 1, "0.4745 0 0")},
-      {"edge of twice the bond", periodic("4e-10 1e-9 1e-9", "0 1 1"), pair(1, "0 0 0", 1, "0 0.1315 0")},
+      {"edge of twice the bond", periodic("4e-10 1e-9 1e-9", "0 1 1"),
+       pair(1, "0 0 0", 1, "0 0.1315 0")},
       {"edge of twice the carbon bodies' term", periodic("1.7061e-9 1.7e-9 1.7e-9", "0 1 1"),
        pair(1, "0 0 0", 2, "0 0.2 0")},
-      {"edges of twice copper", periodic("1.14e-9 1.14e-9 1.14e-9", "0 0 0"), pair(4, "0 0 0", 1, "0.2 0 0")},
-      {"copper with one carbon body", periodic("1.2e-9 1.2e-9 1.2e-9", "0 0 0"), pair(4, "0 0 0", 2, "0.2 0 0")},
+      {"edges of twice copper", periodic("1.14e-9 1.14e-9 1.14e-9", "0 0 0"),
+       pair(4, "0 0 0", 1, "0.2 0 0")},
+      {"copper with one carbon body", periodic("1.2e-9 1.2e-9 1.2e-9", "0 0 0"),
+       pair(4, "0 0 0", 2, "0.2 0 0")},
       {"edge bounds", periodic("1e-10 1e-6 1e-6", "1 1 1"), pair(1, "0 0 0", 1, "6 0 0")},
-      {"below light", periodic("1e-9 1e-9 1e-9", "1 1 1"), "1 1 0 0 0\n2 1 0.2 0 0\n2.9e8 0 0\n0 0 0\n"},
+      {"below light", periodic("1e-9 1e-9 1e-9", "1 1 1"),
+       "1 1 0 0 0\n2 1 0.2 0 0\n2.9e8 0 0\n0 0 0\n"},
   };
   for (const Case& c : cases) {
     TempModel m(zctest::dimer_files());

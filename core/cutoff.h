@@ -1,17 +1,9 @@
 // Step functions, the bond cutoff function and the copper switching function.
 #pragma once
 
-namespace zc {
+#include "pi.h"
 
-// The X11 build rounds pi to single precision here and in the stress solver;
-// the Win32 build uses the double value.
-#ifdef ZC_DOUBLE_PI
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kPiHalf = 1.5707963267948966;
-#else
-inline constexpr double kPi = 3.1415927410125732;
-inline constexpr double kPiHalf = 1.5707963705062866;
-#endif
+namespace zc {
 
 inline double hsf(double x) { return x >= 0.0 ? 1.0 : 0.0; }
 inline double hsfc(double x) { return x >= 0.0 ? -1.0 : 0.0; }

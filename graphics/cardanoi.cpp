@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "cutoff.h"
+#include "pi.h"
 
 namespace zc {
 

@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-#include "state.h"
-
 namespace zc {
 
 namespace {
@@ -56,10 +54,9 @@ inline void segment(GLfloat ax, GLfloat ay, GLfloat az, GLfloat bx, GLfloat by, 
 
 } // namespace
 
-void CuSphere(double s1, double s2, double s3) {
-  const State& s = sim;
-  const double sphere0 = s.sphere0;
-  const double stress0 = s.stress0;
+void CuSphere(const DrawSettings& ds, double s1, double s2, double s3) {
+  const double sphere0 = ds.sphere0;
+  const double stress0 = ds.stress0;
   Ellipsoid e{sphere0, sphere0, sphere0, 0.0, 0.0, 0.0};
   // Without a reference stress the atom stays a plain sphere.
   if (stress0 != 0.0) {
@@ -72,7 +69,7 @@ void CuSphere(double s1, double s2, double s3) {
     if (!(e.r2 >= sphere0)) e.r2 = sphere0;
     if (!(e.r3 >= sphere0)) e.r3 = sphere0;
   }
-  const int n = s.spdiv;
+  const int n = ds.spdiv;
   if (n <= 0) return;
   e.q1 = e.r1 * e.r1;
   e.q2 = e.r2 * e.r2;
@@ -111,13 +108,12 @@ void Cylinder(double x1, double y1, double z1, double x2, double y2, double z2,
   restore_fill_and_light();
 }
 
-void boundbox(double f, double d, const float* colour) {
-  const State& s = sim;
+void boundbox(const DrawSettings& ds, double f, double d, const float* colour) {
   const float ff = static_cast<float>(f);
   const float fd = static_cast<float>(d);
-  const GLfloat hx = static_cast<GLfloat>(ff * s.Celx * TransFacX / fd);
-  const GLfloat hy = static_cast<GLfloat>(ff * s.Cely * TransFacY / fd);
-  const GLfloat hz = static_cast<GLfloat>(ff * s.Celz * TransFacZ / fd);
+  const GLfloat hx = static_cast<GLfloat>(ff * ds.Celx * TransFacX / fd);
+  const GLfloat hy = static_cast<GLfloat>(ff * ds.Cely * TransFacY / fd);
+  const GLfloat hz = static_cast<GLfloat>(ff * ds.Celz * TransFacZ / fd);
   const GLfloat lx = -hx, ly = -hy, lz = -hz;
 
   unlit_lines(1.0f);

@@ -57,6 +57,20 @@ void mdproceed() {
 
 namespace {
 
+// The shapes' view of the model, taken afresh for every shape: the sphere
+// subdivision changes while the view turns.
+DrawSettings draw_settings() {
+  const State& s = sim;
+  DrawSettings ds;
+  ds.sphere0 = s.sphere0;
+  ds.stress0 = s.stress0;
+  ds.spdiv = s.spdiv;
+  ds.Celx = s.Celx;
+  ds.Cely = s.Cely;
+  ds.Celz = s.Celz;
+  return ds;
+}
+
 // The stress ellipsoid of atom a: principal stresses and the rotation whose
 // columns are their directions. False, with m untouched, when the tensor has
 // no distinct principal axes (or nothing finite): the atom is then a plain
@@ -127,7 +141,7 @@ void DrawObject(int mode, int a, const float* colour) {
   glTranslatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
                static_cast<float>(s.zz[a]));
   glMultMatrixd(m);
-  CuSphere(s1, s2, s3);
+  CuSphere(draw_settings(), s1, s2, s3);
   glPopMatrix();
 }
 
@@ -156,15 +170,16 @@ void ModelDraw() {
 
   const float tx = (vs.panx1 + vs.panx2) / 2 + (1 - vs.bound_box) * (vs.panx2 - vs.panx1) / 2;
   const float ty = (vs.pany1 + vs.pany2) / 2 - (1 - vs.bound_box) * (vs.pany2 - vs.pany1) / 2;
+  const DrawSettings ds = draw_settings();
   glPushMatrix();
   glTranslatef(tx, ty, 0.0f);
   spincontrol(0);
   if (vs.scale > 1.0) {
-    boundbox(vs.bound_box, vs.scale * vs.scale, vs.whitecolor);
-    boundbox(vs.bound_box, vs.scale, vs.yellowcolor);
+    boundbox(ds, vs.bound_box, vs.scale * vs.scale, vs.whitecolor);
+    boundbox(ds, vs.bound_box, vs.scale, vs.yellowcolor);
   } else {
-    boundbox(vs.bound_box, vs.scale, vs.whitecolor);
-    boundbox(vs.bound_box, 1.0, vs.yellowcolor);
+    boundbox(ds, vs.bound_box, vs.scale, vs.whitecolor);
+    boundbox(ds, vs.bound_box, 1.0, vs.yellowcolor);
   }
   glPopMatrix();
 

@@ -15,7 +15,6 @@
 #include "glrecord.h"
 #include "material.h"
 #include "primitives.h"
-#include "state.h"
 
 namespace {
 
@@ -76,16 +75,17 @@ protected:
     glOrtho(-20, 20, -20, 20, -100, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    zc::sim.sphere0 = 5.0;
-    zc::sim.stress0 = 10.0;
-    zc::sim.spdiv = 4;
-    zc::sim.Celx = zc::sim.Cely = zc::sim.Celz = 1e-9;
+    draw.sphere0 = 5.0;
+    draw.stress0 = 10.0;
+    draw.spdiv = 4;
+    draw.Celx = draw.Cely = draw.Celz = 1e-9;
     gltrace::calls.clear();
   }
 
   void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
   static bool context;
+  zc::DrawSettings draw;
 };
 
 bool RealGL::context = false;
@@ -150,7 +150,7 @@ TEST_F(RealGL, AtomsShowTheirColourOverTheAmbientFloor) {
     glRotatef(turn, 0, 1, 0);
     const auto prims = feedback([&] {
       glColor4fv(colour);
-      zc::CuSphere(0, 0, 0);
+      zc::CuSphere(draw, 0, 0, 0);
     });
     ASSERT_FALSE(prims.empty());
     const FbVertex front = facing(prims);
@@ -179,9 +179,9 @@ TEST_F(RealGL, FacetsSurvivingCulling) {
   };
   for (const Case& c : {Case{1, 0, 0}, Case{2, 8, 4}, Case{4, 16 + 2 * 16, 8 + 2 * 8}}) {
     SCOPED_TRACE("spdiv " + std::to_string(c.spdiv));
-    zc::sim.spdiv = c.spdiv;
+    draw.spdiv = c.spdiv;
     glDisable(GL_CULL_FACE);
-    const auto all = feedback([] { zc::CuSphere(0, 0, 0); });
+    const auto all = feedback([&] { zc::CuSphere(draw, 0, 0, 0); });
     glEnable(GL_CULL_FACE);
     for (const FbPrim& p : all) {
       ASSERT_EQ(p.token, GLenum(GL_POLYGON_TOKEN));
@@ -189,7 +189,7 @@ TEST_F(RealGL, FacetsSurvivingCulling) {
     }
     EXPECT_EQ(int(all.size()), c.triangles);
 
-    const auto front = feedback([] { zc::CuSphere(0, 0, 0); });
+    const auto front = feedback([&] { zc::CuSphere(draw, 0, 0, 0); });
     EXPECT_EQ(int(front.size()), c.front);
     for (const FbPrim& p : front)
       for (const FbVertex& v : p.v) EXPECT_LE(v.z, 0.5f + 1e-6f); // the near half
@@ -207,7 +207,7 @@ TEST_F(RealGL, LinesShowTheirOwnColours) {
   };
   const std::vector<Case> cases = {
       {"bond", [&] { zc::Cylinder(1, 2, 3, -4, -5, -6, grey); }, {Rgba{0.6f, 0.6f, 0.6f, 1.0f}}},
-      {"box", [&] { zc::boundbox(0.5, 1.0, white); }, std::vector<Rgba>(12, {1, 1, 1, 1})},
+      {"box", [&] { zc::boundbox(draw, 0.5, 1.0, white); }, std::vector<Rgba>(12, {1, 1, 1, 1})},
       {"axes", [] { zc::coordaxis(); }, {Rgba{1, 0, 0, 1}, Rgba{0, 0, 1, 1}, Rgba{1, 1, 0, 1}}},
   };
   for (const Case& c : cases) {
@@ -235,10 +235,10 @@ TEST_F(RealGL, EachShapeLeavesTheStartUpState) {
     float line_width; // 0: not set
   };
   const std::vector<Case> cases = {
-      {"plain atom", [] { zc::CuSphere(0, 0, 0); }, {0.1f, 0.2f, 0.3f, 1.0f}, 0},
-      {"stretched atom", [] { zc::CuSphere(1, 2, 3); }, {1.0f, 0.3f, 0.8f, 0.0f}, 0},
+      {"plain atom", [&] { zc::CuSphere(draw, 0, 0, 0); }, {0.1f, 0.2f, 0.3f, 1.0f}, 0},
+      {"stretched atom", [&] { zc::CuSphere(draw, 1, 2, 3); }, {1.0f, 0.3f, 0.8f, 0.0f}, 0},
       {"bond", [&] { zc::Cylinder(0, 0, 0, 1, 1, 1, grey); }, {0.6f, 0.6f, 0.6f, 1.0f}, 2.0f},
-      {"box", [&] { zc::boundbox(0.5, 2.0, grey); }, {0.6f, 0.6f, 0.6f, 1.0f}, 1.0f},
+      {"box", [&] { zc::boundbox(draw, 0.5, 2.0, grey); }, {0.6f, 0.6f, 0.6f, 1.0f}, 1.0f},
       {"axes", [] { zc::coordaxis(); }, {1.0f, 1.0f, 0.0f, 1.0f}, 1.0f},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,6 @@
 
 #include "glrecord.h"
 #include "primitives.h"
-#include "state.h"
 
 namespace {
 
@@ -23,14 +22,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 class Shapes : public ::testing::Test {
 protected:
   void SetUp() override {
-    zc::sim.sphere0 = 2.0;
-    zc::sim.stress0 = 10.0;
-    zc::sim.spdiv = 4;
-    zc::sim.Celx = 2e-9;
-    zc::sim.Cely = 3e-9;
-    zc::sim.Celz = 4e-9;
+    draw.sphere0 = 2.0;
+    draw.stress0 = 10.0;
+    draw.spdiv = 4;
+    draw.Celx = 2e-9;
+    draw.Cely = 3e-9;
+    draw.Celz = 4e-9;
     gltrace::calls.clear();
   }
+
+  zc::DrawSettings draw;
 };
 
 double extent(const std::vector<Prim>& prims, int axis) {
@@ -47,9 +48,9 @@ TEST_F(Shapes, SphereFacetsRunRoundTheEllipsoidInOrder) {
   const double r[3] = {3.0, 4.0, 6.0}; // from stresses 5, 10, 20
   for (int n : {1, 2, 3, 4}) {
     SCOPED_TRACE("spdiv " + std::to_string(n));
-    zc::sim.spdiv = n;
+    draw.spdiv = n;
     gltrace::calls.clear();
-    zc::CuSphere(5.0, 10.0, 20.0);
+    zc::CuSphere(draw, 5.0, 10.0, 20.0);
     const std::vector<Prim> prims = gltrace::primitives();
     ASSERT_EQ(prims.size(), std::size_t(2 * n * n));
     int triangles = 0, quads = 0;
@@ -124,9 +125,9 @@ TEST_F(Shapes, SemiAxesAndTheAllStretchedColour) {
   };
   for (const Stretch& c : cases) {
     SCOPED_TRACE(c.name);
-    zc::sim.stress0 = c.stress0;
+    draw.stress0 = c.stress0;
     gltrace::calls.clear();
-    zc::CuSphere(c.s1, c.s2, c.s3);
+    zc::CuSphere(draw, c.s1, c.s2, c.s3);
     EXPECT_EQ(gltrace::colour_set(zc::colset4), c.colset4);
     int colours = 0;
     for (const Call& call : gltrace::calls) colours += call.op == Op::Color;
@@ -147,9 +148,9 @@ TEST_F(Shapes, SemiAxesAndTheAllStretchedColour) {
 
 TEST_F(Shapes, NoSubdivisionDrawsNothingButKeepsTheColourRule) {
   for (int n : {0, -3}) {
-    zc::sim.spdiv = n;
+    draw.spdiv = n;
     gltrace::calls.clear();
-    zc::CuSphere(5, 10, 20);
+    zc::CuSphere(draw, 5, 10, 20);
     ASSERT_EQ(gltrace::calls.size(), 1u);
     EXPECT_TRUE(gltrace::colour_set(zc::colset4));
   }
@@ -189,7 +190,7 @@ TEST_F(Shapes, AxesInRedBlueYellow250Long) {
 // outline: the lower-x face, the upper-x face, then the edges along x.
 TEST_F(Shapes, CellBoxHasItsTwelveEdgesInOrder) {
   const float white[4] = {1, 1, 1, 1};
-  zc::boundbox(0.1, 2.0, white);
+  zc::boundbox(draw, 0.1, 2.0, white);
   // f is taken in single precision first
   const double f = double(0.1f);
   const double h[3] = {f * 2e-9 * 1.5e10 / 2, f * 3e-9 * 1.5e10 / 2, f * 4e-9 * 1.5e10 / 2};

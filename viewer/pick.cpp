@@ -86,10 +86,7 @@ void selectpass() {
   glLoadIdentity();
   gluPickMatrix(x - vs.Picklength / 2, (viewport[3] - y) + vs.Picklength / 2, vs.Picklength,
                 vs.Picklength, viewport);
-  if (vs.O_P == 0)
-    glOrtho(vs.panx1, vs.panx2, vs.pany1, vs.pany2, vs.panz1, vs.panz2);
-  else
-    gluPerspective(60.0, 1.0, 10.0, 600.0);
+  viewvolume();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   spincontrol(0);

@@ -66,13 +66,12 @@ void ScaleDown() {
   std::fprintf(stderr, "scale=%10.3e\n", vs.scale);
 }
 
-namespace {
-
-void ortho_volume() {
-  glOrtho(vs.panx1, vs.panx2, vs.pany1, vs.pany2, vs.panz1, vs.panz2);
+void viewvolume() {
+  if (vs.O_P == 0)
+    glOrtho(vs.panx1, vs.panx2, vs.pany1, vs.pany2, vs.panz1, vs.panz2);
+  else
+    gluPerspective(60.0, 1.0, 10.0, 600.0);
 }
-
-} // namespace
 
 void pantrans(double dx, double dy, double dz) {
   glMatrixMode(GL_PROJECTION);
@@ -83,7 +82,7 @@ void pantrans(double dx, double dy, double dz) {
   vs.pany2 += dy;
   vs.panz1 += dz;
   vs.panz2 += dz;
-  if (vs.O_P == 0) ortho_volume();
+  if (vs.O_P == 0) viewvolume();
 }
 
 void Righttrans() {
@@ -110,10 +109,7 @@ void ReshapeWindow(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  if (vs.O_P == 0)
-    ortho_volume();
-  else
-    gluPerspective(60.0, 1.0, 10.0, 600.0);
+  viewvolume();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   if (vs.O_P == 1) gluLookAt(vs.Eyex, vs.Eyey, vs.Eyez, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);

@@ -23,6 +23,7 @@ void GetViewInfo();
 
 // view.cpp
 void spincontrol(int inverse);
+void viewvolume(); // the projection's volume onto the current matrix
 void DragOn();
 void DragOff();
 void rotateframe(); // the rotation branch of ModelSpin

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 using namespace zctest;
 

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 using namespace zctest;
 

@@ -11,40 +11,20 @@ import sys
 import tempfile
 import time
 
-DE, S, BETA, RE, R1, R2 = 6.325, 1.29, 1.5, 1.315, 1.7, 2.0
-DELTA, A0, C02, D02 = 0.80469, 0.011304, 361.0, 6.25
-
-
-def tersoff_mod():
-    vr0, va0 = DE / (S - 1), DE * S / (S - 1)
-    lamr, lama = math.sqrt(2 * S) * BETA, math.sqrt(2 / S) * BETA
-    return ("C C C 1.0 0.0 -1.0 1.0 1.0 %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 0.0 0.0\n"
-            % (lama, va0 * math.exp(lama * RE), (R1 + R2) / 2, (R2 - R1) / 2, lamr,
-               vr0 * math.exp(lamr * RE), 1 / (2 * DELTA), A0, A0 * C02 / D02, D02))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from zcmodel import lattices  # noqa: E402
+from zcmodel.tersoff import tersoff_mod  # noqa: E402
 
 
 def sheet(nx, ny):
-    a = 1.42
-    ax, ay = a * math.sqrt(3), 3 * a
-    base = [(0, 0), (ax / 2, a / 2), (ax / 2, 1.5 * a), (0, 2 * a)]
-    pts = [(i * ax + bx - nx * ax / 2, j * ay + by - ny * ay / 2, 0.0)
-           for i in range(nx) for j in range(ny) for bx, by in base]
-    return pts, (nx * ax, ny * ay, 20.0), "0 0 1"
+    """A periodic graphene sheet centred on the origin."""
+    lx, ly = nx * lattices.GRAPHENE_A, ny * lattices.GRAPHENE_C
+    pts = [(x - lx / 2, y - ly / 2, z) for x, y, z in lattices.sheet(nx, ny)]
+    return pts, (lx, ly, 20.0), "0 0 1"
 
 
 def c60():
-    p = (1 + 5 ** 0.5) / 2
-    pts = []
-    for b in [(0, 1, 3 * p), (1, 2 + p, 2 * p), (p, 2, 2 * p + 1)]:
-        for sx in (1, -1):
-            for sy in (1, -1):
-                for sz in (1, -1):
-                    if b[0] == 0 and sx < 0:
-                        continue
-                    q = (sx * b[0], sy * b[1], sz * b[2])
-                    for r in range(3):
-                        pts.append(tuple(q[(r + k) % 3] * 0.72 for k in range(3)))
-    return pts, (30.0, 30.0, 30.0), "1 1 1"
+    return lattices.c60(), (30.0, 30.0, 30.0), "1 1 1"
 
 
 def velocity(i):

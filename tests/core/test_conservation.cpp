@@ -9,7 +9,7 @@
 
 #include "core.h"
 #include "model.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 using namespace zc;
 

@@ -8,7 +8,7 @@
 #include "core.h"
 #include "cutoff.h"
 #include "mimage.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 using namespace zc;
 using namespace zctest;

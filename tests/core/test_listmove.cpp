@@ -6,7 +6,7 @@
 
 #include "core.h"
 #include "mimage.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 using namespace zc;
 

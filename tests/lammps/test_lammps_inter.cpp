@@ -1,12 +1,9 @@
 // The force routine against LAMMPS on the same configurations: total energy,
 // per-atom forces and the total virial (the atomic stresses times the atomic
-// volumes, summed). The bond-order term is tersoff/mod with
-//   eta = 1, n = 1/(2 delta), alpha = 0, h = -1, c1 = a0, c2 = a0 c0^2/d0^2,
-//   c3 = d0^2, c4 = 0, A = VR0 exp(lamR Re), B = VA0 exp(lamA Re),
-//   lambda1 = lamR, lambda2 = lamA, R = (R1 + R2)/2, D = (R2 - R1)/2,
-// which is exact wherever no carbon-carbon distance lies between R1 and R2
-// (its cutoff function differs there); plain tersoff shares our cutoff
-// function and is exact for a lone pair at any distance.
+// volumes, summed). The bond-order term is tersoff/mod, exact wherever no
+// carbon-carbon distance lies between R1 and R2, and plain tersoff for lone
+// pairs at any distance, with the parameters mapped by tools/zcmodel/tersoff.py
+// from those of the loaded model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +20,7 @@
 #include "core.h"
 #include "cutoff.h"
 #include "mimage.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 namespace fs = std::filesystem;
 using namespace zctest;
@@ -86,28 +83,15 @@ Phys phys() {
   return p;
 }
 
-std::string tersoff_mod(const Phys& p) {
-  char b[1024];
-  std::snprintf(b, sizeof b,
-                "# beta alpha h eta beta_ters lam2 B R D lam1 A n c1 c2 c3 c4 c5\n"
-                "C C C 1.0 0.0 -1.0 1.0 1.0 %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
-                "%.17g %.17g %.17g 0.0 0.0\n",
-                p.lama, p.va0 * std::exp(p.lama * p.re), (p.r1 + p.r2) / 2, (p.r2 - p.r1) / 2,
-                p.lamr, p.vr0 * std::exp(p.lamr * p.re), 1.0 / (2.0 * p.delta), p.a0,
-                p.a0 * p.c02 / p.d02, p.d02);
-  return b;
-}
-
-std::string tersoff_plain(const Phys& p) {
-  char b[1024];
-  std::snprintf(b, sizeof b,
-                "# m gamma lam3 c d costheta0 n beta lam2 B R D lam1 A\n"
-                "C C C 3.0 %.17g 0.0 %.17g %.17g -1.0 1.0 1.0 %.17g %.17g %.17g %.17g %.17g "
-                "%.17g\n",
-                p.a0, std::sqrt(p.c02), std::sqrt(p.d02), p.lama,
-                p.va0 * std::exp(p.lama * p.re), (p.r1 + p.r2) / 2, (p.r2 - p.r1) / 2, p.lamr,
-                p.vr0 * std::exp(p.lamr * p.re));
-  return b;
+// The tersoff/mod or plain tersoff file for these parameters, written by the
+// Python tools' mapping; false when that fails.
+bool tersoff_file(const char* form, const Phys& p, const fs::path& to) {
+  char args[512];
+  std::snprintf(args, sizeof args, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g",
+                p.de, p.s, p.beta, p.re, p.r1, p.r2, p.delta, p.a0, p.c02, p.d02);
+  const std::string cmd = std::string("'") + ZC_PYTHON3 + "' '" + ZC_TERSOFF + "' " + form + args +
+                          " > '" + to.string() + "'";
+  return std::system(cmd.c_str()) == 0;
 }
 
 // Lennard-Jones coefficients of pair code n in eV A^6 and eV A^12.
@@ -214,11 +198,17 @@ Result peer(Style style) {
   for (int x = 0; x < 3; ++x) in << (per[x] ? " p" : " f");
   in << "\nread_data data.lmp\n";
   if (style == Style::LonePair) {
-    std::ofstream(dir / "C.tersoff") << tersoff_plain(p);
+    if (!tersoff_file("plain", p, dir / "C.tersoff")) {
+      ADD_FAILURE() << "no tersoff file";
+      return {};
+    }
     in << "pair_style hybrid tersoff\npair_coeff * * tersoff C.tersoff C C NULL\n"
           "pair_coeff 1 3 none\npair_coeff 2 3 none\npair_coeff 3 3 none\n";
   } else {
-    std::ofstream(dir / "C.tersoff.mod") << tersoff_mod(p);
+    if (!tersoff_file("mod", p, dir / "C.tersoff.mod")) {
+      ADD_FAILURE() << "no tersoff/mod file";
+      return {};
+    }
     double a, b;
     ljcoef(3, a, b);
     char lj[256];

@@ -1,5 +1,6 @@
-// Atomic models for the force tests and benchmarks: geometry in angstrom,
-// written as model files and loaded into the core in-process.
+// Atomic models shared by the force and conservation tests, the LAMMPS peer
+// tests and the core benchmarks: geometry in angstrom, written as model files
+// and loaded into the core in-process.
 #pragma once
 
 #include <fcntl.h>

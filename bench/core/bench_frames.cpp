@@ -61,18 +61,13 @@ void BM_FrameC60(benchmark::State& state) {
 
 // A periodic sheet of 200 atoms.
 void BM_FrameGraphene200(benchmark::State& state) {
-  Model m = graphene(5, 10);
-  m.periodic[0] = m.periodic[1] = true;
-  m.cell[2] = 20.0;
-  start(m);
+  start(periodic_sheet(5, 10, 20.0));
   frames(state);
 }
 
 // A C60 of species 2 above a periodic 140-atom sheet of species 1.
 void BM_FrameC60OnGraphene200(benchmark::State& state) {
-  Model m = graphene(5, 7);
-  m.periodic[0] = m.periodic[1] = true;
-  m.cell[2] = 30.0;
+  Model m = periodic_sheet(5, 7, 30.0);
   Model ball = c60(1.44);
   setspecies(ball, 2);
   shift(ball, 0.0, 0.0, 7.5);

@@ -9,19 +9,11 @@ using namespace zctest;
 namespace {
 
 // A periodic sheet of 200 atoms with thermal-sized displacements.
-Model sheet200() {
-  Model m = graphene(5, 10);
-  jitter(m, 0.05, 1);
-  m.periodic[0] = m.periodic[1] = true;
-  m.cell[2] = 30.0;
-  return m;
-}
+Model sheet200() { return periodic_sheet(5, 10, 30.0, 0.05, 1); }
 
 // A C60 of species 2 resting 3.3 A above a periodic 140-atom sheet of species 1.
 Model twobody200() {
-  Model m = graphene(5, 7);
-  m.periodic[0] = m.periodic[1] = true;
-  m.cell[2] = 30.0;
+  Model m = periodic_sheet(5, 7, 30.0);
   Model ball = c60();
   setspecies(ball, 2);
   shift(ball, 0.0, 0.0, 3.55 + 3.3);

@@ -99,6 +99,17 @@ inline Model graphene(int nx, int ny, double bond = 1.42) {
   return m;
 }
 
+// A sheet of nx x ny cells repeating along x and y in a cell of the given
+// height, its atoms jittered by up to amp (seeded).
+inline Model periodic_sheet(int nx, int ny, double height, double amp = 0.0,
+                            std::uint64_t seed = 0) {
+  Model m = graphene(nx, ny);
+  if (amp != 0.0) jitter(m, amp, seed);
+  m.periodic[0] = m.periodic[1] = true;
+  m.cell[2] = height;
+  return m;
+}
+
 // The atoms of a sheet within radius r of the origin.
 inline Model flake(double r, double bond = 1.42) {
   Model s = graphene(12, 20, bond), m;

@@ -320,13 +320,7 @@ Model graphene_flake() {
   return m;
 }
 
-Model graphene_sheet() {
-  Model m = graphene(4, 6);
-  jitter(m, 0.06, 12);
-  m.periodic[0] = m.periodic[1] = true;
-  m.cell[2] = 20.0;
-  return m;
-}
+Model graphene_sheet() { return periodic_sheet(4, 6, 20.0, 0.06, 12); }
 
 Model fullerene() {
   Model m = c60();

@@ -1,3 +1,4 @@
+// Extended-XYZ frames and the CSV energy log of the headless runner.
 #include "trajectory.h"
 
 #include <cmath>

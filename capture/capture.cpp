@@ -1,3 +1,4 @@
+// The capture key: the front buffer read back and saved under the next free image name.
 #include "capture.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The baseline TIFF writer: header, image directory and one uncompressed strip.
 #include "tifwrite.h"
 
 #include <cstdint>

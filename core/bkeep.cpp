@@ -1,3 +1,4 @@
+// The pair lists: bonded carbon candidates and the Lennard-Jones lists, with their skins.
 #include "core.h"
 #include "mimage.h"
 

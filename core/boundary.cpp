@@ -1,3 +1,4 @@
+// Periodic wrapping of positions and the prescribed-velocity boundary records.
 #include "core.h"
 
 namespace zc {

@@ -1,3 +1,4 @@
+// The bond cutoff function and the copper switching function, with their derivatives.
 #include "cutoff.h"
 
 #include <cmath>

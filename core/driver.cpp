@@ -1,3 +1,4 @@
+// The run driver entries cmd0 to cmd5: start-up, the first steps and every later frame step.
 #include <cstdio>
 #include <ctime>
 

@@ -1,3 +1,4 @@
+// The fatal start-up error: one line naming the file, then exit status -1.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

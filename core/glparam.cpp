@@ -1,3 +1,4 @@
+// Reads the graphics parameter file data/param.
 #include "glparam.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The energy and output hooks and the processor clock.
 #include <ctime>
 #ifdef _WIN32
 #include <windows.h>

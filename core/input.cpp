@@ -1,3 +1,5 @@
+// Reads the model files: run parameters, coordinates and velocities, groups, boundary records,
+// shown atoms.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

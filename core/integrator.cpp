@@ -1,3 +1,4 @@
+// The Runge-Kutta start-up and the Gear predictor-corrector steps.
 #include <cmath>
 
 #include "core.h"

@@ -1,3 +1,4 @@
+// The built-in potential parameters, scaled to the model's units, and their echo lines.
 #include <cmath>
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// The one simulation state, zero at program start.
 #include "state.h"
 
 namespace zc {

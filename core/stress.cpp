@@ -1,3 +1,4 @@
+// The atomic virial stresses and their average over a window of frame steps.
 #include "core.h"
 
 namespace zc {

@@ -1,3 +1,4 @@
+// The velocity-scaling thermostat and the temperature commands (heat, quench, off, on).
 #include <cmath>
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// Token reader of the model files, naming the file and the value on every failure.
 #include "tokens.h"
 
 #include <cerrno>

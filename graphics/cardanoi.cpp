@@ -1,3 +1,4 @@
+// Principal stresses and directions of a symmetric tensor in closed form.
 #include "cardanoi.h"
 
 #include <cfloat>

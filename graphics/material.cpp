@@ -1,3 +1,4 @@
+// The fixed light, light model and front material, set once at start-up.
 #include "material.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// Atom spheres and stress ellipsoids, bonds, the cell box and the axes in immediate mode.
 #include "primitives.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// The window request, the key and mouse bindings and their dispatch, shared by both toolkit forms.
 #include "auxbind.h"
 
 #ifdef _WIN32

@@ -153,6 +153,8 @@ void ModelMove() {
 
 void FeedBack(int atom, const float* m) {
   State& s = sim;
+  // Extended precision on purpose: the float matrix times the double position
+  // is summed in long double and rounded once, on the store.
   const long double x = s.X[atom], y = s.Y[atom], z = s.Z[atom];
   s.X[atom] = static_cast<double>(m[0] * x + m[4] * y + m[8] * z + m[12]);
   s.Y[atom] = static_cast<double>(m[1] * x + m[5] * y + m[9] * z + m[13]);

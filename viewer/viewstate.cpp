@@ -1,3 +1,4 @@
+// The viewer's one state, with its start values.
 #include "viewstate.h"
 
 namespace zc {

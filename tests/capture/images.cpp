@@ -1,3 +1,4 @@
+// Capture test helpers: scratch directories, outside readers, decoded RGB images.
 #include "images.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// The TIFF writer's files byte for byte, read back by outside decoders, and its failures.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

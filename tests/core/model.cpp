@@ -1,3 +1,4 @@
+// Throw-away model directories for tests, and running a program in one.
 #include "model.h"
 
 #include <sys/wait.h>

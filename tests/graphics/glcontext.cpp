@@ -1,3 +1,4 @@
+// A GL context on a private Xvfb, in the program's start-up state.
 #include "glcontext.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// Link-time wrappers that log the GL calls of the shapes.
 #include "glrecord.h"
 
 namespace gltrace {

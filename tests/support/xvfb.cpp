@@ -1,3 +1,4 @@
+// A private Xvfb for the tests, on a display it picks itself.
 #include "xvfb.h"
 
 #include <poll.h>

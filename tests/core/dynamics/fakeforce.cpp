@@ -1,3 +1,4 @@
+// A prescribed force field and a counting list builder in place of the potential.
 #include "fakeforce.h"
 
 #include "core.h"

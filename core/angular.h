@@ -17,4 +17,23 @@ inline double angulardg(double c, double a0, double c02, double d02) {
   return a0 * 2.0 * c02 * t / (s * s);
 }
 
+// G and dG/dc together, with the parts that do not depend on c computed once;
+// the same roundings as angularg and angulardg, bit for bit.
+struct AngularConsts {
+  double a0, c02, d02;
+  double g0;  // 1 + c0^2/d0^2
+  double dg0; // a0 2 c0^2
+};
+
+inline AngularConsts angularconsts(double a0, double c02, double d02) {
+  return AngularConsts{a0, c02, d02, 1.0 + c02 / d02, a0 * 2.0 * c02};
+}
+
+inline void angulargdg(double c, const AngularConsts& k, double& g, double& gd) {
+  const double t = 1.0 + c;
+  const double s = t * t + k.d02;
+  g = k.a0 * (k.g0 - k.c02 / s);
+  gd = k.dg0 * t / (s * s);
+}
+
 } // namespace zc

@@ -1,6 +1,7 @@
 // The pair lists: bonded carbon candidates and the Lennard-Jones lists, with their skins.
 #include "core.h"
 #include "mimage.h"
+#include "nearlist.h"
 
 namespace zc {
 
@@ -44,6 +45,7 @@ void bkeep() {
     }
   }
   s.Kkljm = kl;
+  ++Candidategen;
 }
 
 } // namespace zc

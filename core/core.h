@@ -18,6 +18,9 @@ void boundc();
 
 // Forces.
 void inter();
+// Set by the run driver around force evaluations whose stress nobody reads
+// (see the stress arrays in state.h); 0 otherwise.
+extern int Skipstress;
 
 // Integrator.
 void gearcoef();

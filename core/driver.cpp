@@ -47,13 +47,17 @@ void refresh_if_moved() {
 
 } // namespace
 
+// Only the stress of a frame step's last force evaluation is sampled (or
+// drawn): the others skip it.
 void cmd2() {
   refresh_if_moved();
+  Skipstress = 1;
   integs();
   gearcoef();
   refresh_if_moved();
   gearprec();
   refresh_if_moved();
+  Skipstress = 0;
   gearprec();
 }
 
@@ -65,8 +69,10 @@ void cmd3() {
   }
   for (int k = 0; k < s.Gstep; ++k) {
     refresh_if_moved();
+    Skipstress = k + 1 < s.Gstep;
     gearprec();
   }
+  Skipstress = 0;
   cmd4();
 }
 

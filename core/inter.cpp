@@ -11,6 +11,7 @@
 #include "cutoff.h"
 #include "lj.h"
 #include "mimage.h"
+#include "nearlist.h"
 
 namespace zc {
 
@@ -25,20 +26,29 @@ struct Bond {
   double bbar;
 };
 
-// A triplet: centre i, partner j, third atom k.
+// A triplet, centre i, partner j, third atom k, as its forces need it: J
+// times pi, -J times pj and -J times pk are the forces on i, j and k.
 struct Triplet {
   int i, j, k;
   int side; // bond side (i towards j)
-  double ux, uy, uz, vx, vy, vz; // i to j, i to k
-  double rij, rik, c;
-  double pij[3], pik[3], pc[3];
-  double qij, qik, qjk;
+  double pi[3], pj[3], pk[3];
 };
 
-// A carbon atom within Rc2 of a centre, with the vector from the centre.
+// What the stress needs of a triplet besides J: the radial coefficients and
+// the vectors u (i to j) and v (i to k). Filled only when the stress is wanted.
+struct TripletStress {
+  double qij, qik, qjk;
+  double ux, uy, uz, vx, vy, vz;
+};
+
+// A carbon atom within Rc2 of a centre: the vector from the centre, its
+// length, inverse length and direction, and the cutoff function there, worked
+// out once for every triplet that uses it.
 struct Near {
   int k;
   double x, y, z, r2;
+  double r, inv, ux, uy, uz;
+  double f, fd;
 };
 
 // A Lennard-Jones pair.
@@ -48,8 +58,8 @@ struct LjPair {
 };
 
 // Working tables. The bond and pair tables hold every candidate pair, so they
-// cannot overflow; the triplet table (its worst case is far too large to hold
-// at rest) grows when needed and keeps its room, so steady runs allocate
+// cannot overflow; the triplet tables (their worst case is far too large to
+// hold at rest) grow when needed and keep their room, so steady runs allocate
 // nothing.
 Bond bonds[NPAIRMAX];
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
@@ -57,70 +67,106 @@ double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 Near nearby[NMAX][NMAX];
 int nnear[NMAX];
 std::vector<Triplet> trips;
+std::vector<TripletStress> tripst;
 LjPair ljc[NPAIRMAX], ljcu[NPAIRMAX];
 int nljc, nljcu;
 
 struct Consts {
   double vr0, va0, lamr, lama;
   double rc1, rc2, rc2sq;
+  AngularConsts ang;
+  bool stress; // this evaluation fills the stress arrays
 };
 
-// Every carbon atom within Rc2 of each carbon atom, ascending. The vector of the
-// reversed pair is the exact negation, so each entry equals the direct test.
-void findnear(const Cell& cl, double rc2sq) {
+// Every carbon atom within Rc2 of each carbon atom, ascending, from the
+// guarded list of carbon pairs (in the order of the all-pairs search, so each
+// entry equals that search's). The vector of the reversed pair is the exact
+// negation.
+void findnear(const Cell& cl, const Consts& k) {
   const State& s = sim;
-  const int n = s.Nmole;
-  const int* spe = s.Ispe;
-  for (int a = 0; a < n; ++a) nnear[a] = 0;
-  for (int a = 0; a < n; ++a) {
-    if (spe[a] > 2) continue;
-    for (int b = a + 1; b < n; ++b) {
-      if (spe[b] > 2) continue;
-      // The sum of squares is never below one of its terms: skipping early
-      // drops only atoms the full test drops.
-      const double dx = mimage(s.X[b] - s.X[a], cl.Lx, cl.px);
-      if (dx * dx > rc2sq) continue;
-      const double dy = mimage(s.Y[b] - s.Y[a], cl.Ly, cl.py);
-      if (dy * dy > rc2sq) continue;
-      const double dz = mimage(s.Z[b] - s.Z[a], cl.Lz, cl.pz);
-      const double r2 = dx * dx + dy * dy + dz * dz;
-      if (r2 <= rc2sq) {
-        nearby[a][nnear[a]++] = Near{b, dx, dy, dz, r2};
-        nearby[b][nnear[b]++] = Near{a, -dx, -dy, -dz, r2};
-      }
+  const double rc2sq = k.rc2sq;
+  for (int a = 0; a < s.Nmole; ++a) nnear[a] = 0;
+  const PairList& pl = Nearpairs;
+  for (int p = 0; p < pl.n; ++p) {
+    const int a = pl.a[p], b = pl.b[p];
+    // The sum of squares is never below one of its terms: skipping early
+    // drops only atoms the full test drops.
+    const double dx = mimage(s.X[b] - s.X[a], cl.Lx, cl.px);
+    if (dx * dx > rc2sq) continue;
+    const double dy = mimage(s.Y[b] - s.Y[a], cl.Ly, cl.py);
+    if (dy * dy > rc2sq) continue;
+    const double dz = mimage(s.Z[b] - s.Z[a], cl.Lz, cl.pz);
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    if (r2 <= rc2sq) {
+      const double r = std::sqrt(r2);
+      const double ux = dx / r, uy = dy / r, uz = dz / r;
+      const double f = fcut(r, k.rc1, k.rc2), fd = fcutd(r, k.rc1, k.rc2);
+      const double inv = 1.0 / r;
+      nearby[a][nnear[a]++] = Near{b, dx, dy, dz, r2, r, inv, ux, uy, uz, f, fd};
+      nearby[b][nnear[b]++] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
     }
   }
 }
 
-void addtriplet(int i, int j, int k, int side, double ux, double uy, double uz, double rij,
-                const Near& v) {
-  Triplet t;
-  t.i = i;
-  t.j = j;
-  t.k = k;
-  t.side = side;
-  t.ux = ux;
-  t.uy = uy;
-  t.uz = uz;
-  t.vx = v.x;
-  t.vy = v.y;
-  t.vz = v.z;
-  t.rij = rij;
-  t.rik = std::sqrt(v.r2);
-  double c = ((ux * v.x + uy * v.y + uz * v.z) / rij) * (1.0 / t.rik);
+// The vector from a centre to its partner, with its length, inverse length
+// and direction.
+struct Side {
+  double x, y, z, r, inv, hx, hy, hz;
+};
+
+// Appends a triplet with its angular sum and the derivatives its forces (and,
+// if wanted, the stress) need.
+void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Consts& k) {
+  double c = ((u.x * v.x + u.y * v.y + u.z * v.z) / u.r) * v.inv;
   // Rounding can push a straight or folded angle past +-1.
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
-  t.c = c;
+  const double rij = u.r, rik = v.r;
+  const double f = v.f, fd = v.fd;
+  double g, gd;
+  angulargdg(c, k.ang, g, gd);
+  nsum[side] += f * g;
+  const double aij = -f * gd * u.inv;
+  const double aik = -f * gd * v.inv;
+  const double ac = -g * fd;
+  const double uh[3] = {u.hx, u.hy, u.hz};
+  const double vh[3] = {v.ux, v.uy, v.uz};
+  Triplet t;
+  t.i = i;
+  t.j = j;
+  t.k = v.k;
+  t.side = side;
+  for (int x = 0; x < 3; ++x) {
+    const double pij = aij * (vh[x] - c * uh[x]);
+    const double pik = aik * (uh[x] - c * vh[x]);
+    const double pc = ac * vh[x];
+    t.pi[x] = pij + pik + pc;
+    t.pj[x] = pij;
+    t.pk[x] = pik + pc;
+  }
   trips.push_back(t);
+  if (k.stress) {
+    TripletStress q;
+    q.qij = u.inv * f * gd * (v.inv - c / rij);
+    q.qik = v.inv * (g * fd + f * gd * (u.inv - c / rik));
+    q.qjk = -f * gd / (rij * rik);
+    q.ux = u.x;
+    q.uy = u.y;
+    q.uz = u.z;
+    q.vx = v.x;
+    q.vy = v.y;
+    q.vz = v.z;
+    tripst.push_back(q);
+  }
 }
 
 // Bonds from the candidate list, and for each bond its triplets, interleaved
 // by third atom: for each k, first centre i, then centre j.
 void findbonds(const Cell& cl, const Consts& k) {
   State& s = sim;
-  findnear(cl, k.rc2sq);
+  findnear(cl, k);
   trips.clear();
+  tripst.clear();
   int nb = 0;
   for (int p = 0; p < s.Kkm; ++p) {
     const int i = s.Ill[p], j = s.Jll[p];
@@ -136,6 +182,11 @@ void findbonds(const Cell& cl, const Consts& k) {
     b.r = r;
     s.Il[nb] = i;
     s.Jl[nb] = j;
+    nsum[2 * nb] = nsum[2 * nb + 1] = 0.0;
+    const double inv = 1.0 / r;
+    const double hx = dx / r, hy = dy / r, hz = dz / r;
+    const Side ui{dx, dy, dz, r, inv, hx, hy, hz};
+    const Side uj{-dx, -dy, -dz, r, inv, -hx, -hy, -hz};
 
     const Near* ni = nearby[i];
     const Near* nj = nearby[j];
@@ -146,11 +197,11 @@ void findbonds(const Cell& cl, const Consts& k) {
       const int kj = aj < mj ? nj[aj].k : INT_MAX;
       const int kk = ki < kj ? ki : kj;
       if (ki == kk) {
-        if (kk != j) addtriplet(i, j, kk, 2 * nb, dx, dy, dz, r, ni[ai]);
+        if (kk != j) addtriplet(i, j, 2 * nb, ui, ni[ai], k);
         ++ai;
       }
       if (kj == kk) {
-        if (kk != i) addtriplet(j, i, kk, 2 * nb + 1, -dx, -dy, -dz, r, nj[aj]);
+        if (kk != i) addtriplet(j, i, 2 * nb + 1, uj, nj[aj], k);
         ++aj;
       }
     }
@@ -159,48 +210,28 @@ void findbonds(const Cell& cl, const Consts& k) {
   s.Km = nb;
 }
 
-// The Lennard-Jones pairs within their cutoffs.
+// The Lennard-Jones pairs within their cutoffs, from the guarded sub-lists of
+// the candidates (each in candidate order).
 void selectlj(const Cell& cl) {
   const State& s = sim;
   const double rcsq = s.Rcljc * s.Rcljc;
   const double rcusq = s.Rcljccu * s.Rcljccu;
   nljc = nljcu = 0;
-  for (int p = 0; p < s.Kkljm; ++p) {
-    const int i = s.Illlj[p], j = s.Jlllj[p];
+  for (int p = 0; p < Ljcpairs.n; ++p) {
+    const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
     double dx, dy, dz;
     separation(cl, i, j, dx, dy, dz);
     const double r2 = dx * dx + dy * dy + dz * dz;
     if (r2 > rcsq) continue;
-    const int n = s.Ispe[i] + s.Ispe[j];
-    if (n == 3) ljc[nljc++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
-    if (r2 <= rcusq && n >= 5) ljcu[nljcu++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
+    ljc[nljc++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
   }
-}
-
-// Angular sums, and the derivatives each triplet needs for the forces.
-void angular(const Consts& k) {
-  const State& s = sim;
-  const double a0 = s.Alpha0, c02 = s.C02, d02 = s.D02;
-  for (Triplet& t : trips) {
-    const double c = t.c, rij = t.rij, rik = t.rik;
-    const double f = fcut(rik, k.rc1, k.rc2);
-    const double fd = fcutd(rik, k.rc1, k.rc2);
-    const double uh[3] = {t.ux / rij, t.uy / rij, t.uz / rij};
-    const double vh[3] = {t.vx / rik, t.vy / rik, t.vz / rik};
-    const double g = angularg(c, a0, c02, d02);
-    const double gd = angulardg(c, a0, c02, d02);
-    nsum[t.side] += f * g;
-    const double aij = -f * gd * (1.0 / rij);
-    const double aik = -f * gd * (1.0 / rik);
-    const double ac = -g * fd;
-    for (int x = 0; x < 3; ++x) {
-      t.pij[x] = aij * (vh[x] - c * uh[x]);
-      t.pik[x] = aik * (uh[x] - c * vh[x]);
-      t.pc[x] = ac * vh[x];
-    }
-    t.qij = (1.0 / rij) * f * gd * (1.0 / rik - c / rij);
-    t.qik = (1.0 / rik) * (g * fd + f * gd * (1.0 / rij - c / rik));
-    t.qjk = -f * gd / (rij * rik);
+  for (int p = 0; p < Ljcupairs.n; ++p) {
+    const int i = Ljcupairs.a[p], j = Ljcupairs.b[p];
+    double dx, dy, dz;
+    separation(cl, i, j, dx, dy, dz);
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    if (r2 > rcsq) continue;
+    if (r2 <= rcusq) ljcu[nljcu++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
   }
 }
 
@@ -267,7 +298,7 @@ void pairforces(const Consts& k) {
     fx[j] -= g * bd.dx;
     fy[j] -= g * bd.dy;
     fz[j] -= g * bd.dz;
-    pairstress(s, i, j, bd.dx, bd.dy, bd.dz, g);
+    if (k.stress) pairstress(s, i, j, bd.dx, bd.dy, bd.dz, g);
   }
 }
 
@@ -284,31 +315,35 @@ inline void tripstress(State& s, int n, double m, double qa, double ax, double a
 
 // Bond-order forces. The stress takes -J: like the pair part it is then
 // dE/dr / r for each side of the triangle, and sums to the virial.
-void bondorderforces() {
+void bondorderforces(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
-  for (const Triplet& t : trips) {
+  const std::size_t n = trips.size();
+  for (std::size_t q = 0; q < n; ++q) {
+    const Triplet& t = trips[q];
     const double jf = jfac[t.side];
     const int i = t.i, j = t.j, k = t.k;
-    fx[i] += jf * (t.pij[0] + t.pik[0] + t.pc[0]);
-    fy[i] += jf * (t.pij[1] + t.pik[1] + t.pc[1]);
-    fz[i] += jf * (t.pij[2] + t.pik[2] + t.pc[2]);
-    fx[j] += -jf * t.pij[0];
-    fy[j] += -jf * t.pij[1];
-    fz[j] += -jf * t.pij[2];
-    fx[k] += -jf * (t.pik[0] + t.pc[0]);
-    fy[k] += -jf * (t.pik[1] + t.pc[1]);
-    fz[k] += -jf * (t.pik[2] + t.pc[2]);
-    const double wx = t.vx - t.ux, wy = t.vy - t.uy, wz = t.vz - t.uz;
+    fx[i] += jf * t.pi[0];
+    fy[i] += jf * t.pi[1];
+    fz[i] += jf * t.pi[2];
+    fx[j] += -jf * t.pj[0];
+    fy[j] += -jf * t.pj[1];
+    fz[j] += -jf * t.pj[2];
+    fx[k] += -jf * t.pk[0];
+    fy[k] += -jf * t.pk[1];
+    fz[k] += -jf * t.pk[2];
+    if (!stress) continue;
+    const TripletStress& u = tripst[q];
+    const double wx = u.vx - u.ux, wy = u.vy - u.uy, wz = u.vz - u.uz;
     const double m = -jf;
-    tripstress(s, i, m, t.qij, t.ux, t.uy, t.uz, t.qik, t.vx, t.vy, t.vz);
-    tripstress(s, j, m, t.qij, t.ux, t.uy, t.uz, t.qjk, wx, wy, wz);
-    tripstress(s, k, m, t.qik, t.vx, t.vy, t.vz, t.qjk, wx, wy, wz);
+    tripstress(s, i, m, u.qij, u.ux, u.uy, u.uz, u.qik, u.vx, u.vy, u.vz);
+    tripstress(s, j, m, u.qij, u.ux, u.uy, u.uz, u.qjk, wx, wy, wz);
+    tripstress(s, k, m, u.qik, u.vx, u.vy, u.vz, u.qjk, wx, wy, wz);
   }
 }
 
 // Carbon 1 - carbon 2 pairs; returns their sum in units of Unite.
-double ljcarbon() {
+double ljcarbon(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   double* epi = s.Epi;
@@ -329,7 +364,7 @@ double ljcarbon() {
     fx[e.j] -= g * e.dx;
     fy[e.j] -= g * e.dy;
     fz[e.j] -= g * e.dz;
-    pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
+    if (stress) pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
   }
   return sum;
 }
@@ -337,7 +372,7 @@ double ljcarbon() {
 // Pairs with copper, switched off between Rcljccul and Rcljccu; returns their
 // sum in units of Unite. Forces carry each atom's inverse mass ratio, the
 // stress does not.
-double ljcopper() {
+double ljcopper(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   double* epi = s.Epi;
@@ -365,7 +400,7 @@ double ljcopper() {
     fx[e.j] -= mj * g * e.dx;
     fy[e.j] -= mj * g * e.dy;
     fz[e.j] -= mj * g * e.dz;
-    pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
+    if (stress) pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
   }
   return sum;
 }
@@ -384,38 +419,39 @@ void inter() {
   k.rc1 = s.Rc1;
   k.rc2 = s.Rc2;
   k.rc2sq = s.Rc2 * s.Rc2;
+  k.ang = angularconsts(s.Alpha0, s.C02, s.D02);
+  k.stress = Skipstress == 0;
 
+  guardlists(cl);
+  for (int a = 0; a < n; ++a) s.Epi[a] = 0.0;
   findbonds(cl, k);
   selectlj(cl);
-
-  for (int a = 0; a < n; ++a) s.Epi[a] = 0.0;
-  for (int b = 0; b < 2 * s.Km; ++b) nsum[b] = 0.0;
-  angular(k);
 
   double ebo = bondenergies(k);
   ebo = ebo * s.Unite;
 
-  for (int a = 0; a < n; ++a) {
-    s.Fx[a] = s.Fy[a] = s.Fz[a] = 0.0;
-    s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;
-  }
+  for (int a = 0; a < n; ++a) s.Fx[a] = s.Fy[a] = s.Fz[a] = 0.0;
+  if (k.stress)
+    for (int a = 0; a < n; ++a)
+      s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;
   pairforces(k);
-  bondorderforces();
+  bondorderforces(k.stress);
 
-  double elj = ljcarbon();
+  double elj = ljcarbon(k.stress);
   elj = elj * s.Unite;
-  const double ecu = ljcopper();
+  const double ecu = ljcopper(k.stress);
 
   s.Ep = (elj + ebo) + s.Unite * ecu;
-  for (int a = 0; a < n; ++a) {
-    const double f = s.Unite * 0.5 / s.Avol[s.Ispe[a]];
-    s.Sxx[a] *= f;
-    s.Syy[a] *= f;
-    s.Szz[a] *= f;
-    s.Sxy[a] *= f;
-    s.Syz[a] *= f;
-    s.Szx[a] *= f;
-  }
+  if (k.stress)
+    for (int a = 0; a < n; ++a) {
+      const double f = s.Unite * 0.5 / s.Avol[s.Ispe[a]];
+      s.Sxx[a] *= f;
+      s.Syy[a] *= f;
+      s.Szz[a] *= f;
+      s.Sxy[a] *= f;
+      s.Syz[a] *= f;
+      s.Szx[a] *= f;
+    }
   boundc();
 }
 

@@ -1,8 +1,10 @@
-// The one simulation state, zero at program start.
-#include "state.h"
+// The one simulation state, zero at program start, and the run driver's
+// stress flag.
+#include "core.h"
 
 namespace zc {
 
 State sim{};
+int Skipstress;
 
 } // namespace zc

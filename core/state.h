@@ -51,6 +51,11 @@ struct State {
   int Ibflag[NMAX];
   int Nkvr[NMAX];
   double Epi[NMAX];
+  // Atomic stress of the latest force evaluation that computed it. Only the
+  // last evaluation of a frame step (and the one of cmd1) does: the run driver
+  // sets Skipstress for the others, which leave these arrays as they were.
+  // Whatever reads them between frame steps sees the stress of the current
+  // positions; inside a frame step they may be older.
   double Sxx[NMAX], Syy[NMAX], Szz[NMAX], Sxy[NMAX], Syz[NMAX], Szx[NMAX];
   double Sxxta[NMAX], Syyta[NMAX], Szzta[NMAX], Sxyta[NMAX], Syzta[NMAX], Szxta[NMAX];
   double Sxxdisp[NMAX], Syydisp[NMAX], Szzdisp[NMAX], Sxydisp[NMAX], Syzdisp[NMAX],

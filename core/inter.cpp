@@ -2,6 +2,7 @@
 // bond-order potential between carbon atoms and the two Lennard-Jones terms.
 // Every loop runs in list order, then atom-number order; that order fixes the
 // sums, so results are reproducible to the bit.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -66,8 +67,11 @@ double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 Near nearby[NMAX][NMAX];
 int nnear[NMAX];
+// 1 + the place of atom b in nearby[a], 0 if b is not near a.
+short nearat[NMAX][NMAX];
 std::vector<Triplet> trips;
 std::vector<TripletStress> tripst;
+std::size_t ntrip; // triplets in use
 LjPair ljc[NPAIRMAX], ljcu[NPAIRMAX];
 int nljc, nljcu;
 
@@ -85,7 +89,10 @@ struct Consts {
 void findnear(const Cell& cl, const Consts& k) {
   const State& s = sim;
   const double rc2sq = k.rc2sq;
-  for (int a = 0; a < s.Nmole; ++a) nnear[a] = 0;
+  for (int a = 0; a < NMAX; ++a) {
+    for (int e = 0; e < nnear[a]; ++e) nearat[a][nearby[a][e].k] = 0;
+    nnear[a] = 0;
+  }
   const PairList& pl = Nearpairs;
   for (int p = 0; p < pl.n; ++p) {
     const int a = pl.a[p], b = pl.b[p];
@@ -102,8 +109,10 @@ void findnear(const Cell& cl, const Consts& k) {
       const double ux = dx / r, uy = dy / r, uz = dz / r;
       const double f = fcut(r, k.rc1, k.rc2), fd = fcutd(r, k.rc1, k.rc2);
       const double inv = 1.0 / r;
-      nearby[a][nnear[a]++] = Near{b, dx, dy, dz, r2, r, inv, ux, uy, uz, f, fd};
-      nearby[b][nnear[b]++] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
+      nearby[a][nnear[a]] = Near{b, dx, dy, dz, r2, r, inv, ux, uy, uz, f, fd};
+      nearat[a][b] = static_cast<short>(++nnear[a]);
+      nearby[b][nnear[b]] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
+      nearat[b][a] = static_cast<short>(++nnear[b]);
     }
   }
 }
@@ -116,12 +125,11 @@ struct Side {
 
 // Appends a triplet with its angular sum and the derivatives its forces (and,
 // if wanted, the stress) need.
-void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Consts& k) {
+inline void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Consts& k) {
   double c = ((u.x * v.x + u.y * v.y + u.z * v.z) / u.r) * v.inv;
   // Rounding can push a straight or folded angle past +-1.
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
-  const double rij = u.r, rik = v.r;
   const double f = v.f, fd = v.fd;
   double g, gd;
   angulargdg(c, k.ang, g, gd);
@@ -129,24 +137,26 @@ void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Cons
   const double aij = -f * gd * u.inv;
   const double aik = -f * gd * v.inv;
   const double ac = -g * fd;
-  const double uh[3] = {u.hx, u.hy, u.hz};
-  const double vh[3] = {v.ux, v.uy, v.uz};
-  Triplet t;
+  Triplet& t = trips[ntrip];
   t.i = i;
   t.j = j;
   t.k = v.k;
   t.side = side;
-  for (int x = 0; x < 3; ++x) {
-    const double pij = aij * (vh[x] - c * uh[x]);
-    const double pik = aik * (uh[x] - c * vh[x]);
-    const double pc = ac * vh[x];
-    t.pi[x] = pij + pik + pc;
-    t.pj[x] = pij;
-    t.pk[x] = pik + pc;
-  }
-  trips.push_back(t);
+  const double pijx = aij * (v.ux - c * u.hx), pikx = aik * (u.hx - c * v.ux), pcx = ac * v.ux;
+  const double pijy = aij * (v.uy - c * u.hy), piky = aik * (u.hy - c * v.uy), pcy = ac * v.uy;
+  const double pijz = aij * (v.uz - c * u.hz), pikz = aik * (u.hz - c * v.uz), pcz = ac * v.uz;
+  t.pi[0] = pijx + pikx + pcx;
+  t.pi[1] = pijy + piky + pcy;
+  t.pi[2] = pijz + pikz + pcz;
+  t.pj[0] = pijx;
+  t.pj[1] = pijy;
+  t.pj[2] = pijz;
+  t.pk[0] = pikx + pcx;
+  t.pk[1] = piky + pcy;
+  t.pk[2] = pikz + pcz;
   if (k.stress) {
-    TripletStress q;
+    const double rij = u.r, rik = v.r;
+    TripletStress& q = tripst[ntrip];
     q.qij = u.inv * f * gd * (v.inv - c / rij);
     q.qik = v.inv * (g * fd + f * gd * (u.inv - c / rik));
     q.qjk = -f * gd / (rij * rik);
@@ -156,25 +166,44 @@ void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Cons
     q.vx = v.x;
     q.vy = v.y;
     q.vz = v.z;
-    tripst.push_back(q);
   }
+  ++ntrip;
 }
 
 // Bonds from the candidate list, and for each bond its triplets, interleaved
 // by third atom: for each k, first centre i, then centre j.
-void findbonds(const Cell& cl, const Consts& k) {
+void findbonds(const Cell& cl, const Consts& k, bool finite) {
   State& s = sim;
   findnear(cl, k);
-  trips.clear();
-  tripst.clear();
+  ntrip = 0;
   int nb = 0;
   for (int p = 0; p < s.Kkm; ++p) {
     const int i = s.Ill[p], j = s.Jll[p];
-    double dx, dy, dz;
-    separation(cl, i, j, dx, dy, dz);
-    const double r2 = dx * dx + dy * dy + dz * dz;
-    if (r2 > k.rc2sq) continue;
-    const double r = std::sqrt(r2);
+    // A candidate is a bond exactly when it is near: the same vector and the
+    // same test. Only a non-finite distance, which the near test refuses,
+    // takes the direct test (which keeps it).
+    double dx, dy, dz, r, inv, hx, hy, hz;
+    if (const int q = nearat[i][j]) {
+      const Near& e = nearby[i][q - 1];
+      dx = e.x;
+      dy = e.y;
+      dz = e.z;
+      r = e.r;
+      inv = e.inv;
+      hx = e.ux;
+      hy = e.uy;
+      hz = e.uz;
+    } else {
+      if (finite) continue;
+      separation(cl, i, j, dx, dy, dz);
+      const double r2 = dx * dx + dy * dy + dz * dz;
+      if (r2 > k.rc2sq) continue;
+      r = std::sqrt(r2);
+      inv = 1.0 / r;
+      hx = dx / r;
+      hy = dy / r;
+      hz = dz / r;
+    }
     Bond& b = bonds[nb];
     b.dx = dx;
     b.dy = dy;
@@ -183,14 +212,16 @@ void findbonds(const Cell& cl, const Consts& k) {
     s.Il[nb] = i;
     s.Jl[nb] = j;
     nsum[2 * nb] = nsum[2 * nb + 1] = 0.0;
-    const double inv = 1.0 / r;
-    const double hx = dx / r, hy = dy / r, hz = dz / r;
     const Side ui{dx, dy, dz, r, inv, hx, hy, hz};
     const Side uj{-dx, -dy, -dz, r, inv, -hx, -hy, -hz};
 
     const Near* ni = nearby[i];
     const Near* nj = nearby[j];
     const int mi = nnear[i], mj = nnear[j];
+    // Room for every triplet this bond can add.
+    const std::size_t need = ntrip + mi + mj;
+    if (trips.size() < need) trips.resize(std::max(need, 2 * trips.size()));
+    if (k.stress && tripst.size() < need) tripst.resize(std::max(need, 2 * tripst.size()));
     int ai = 0, aj = 0;
     while (ai < mi || aj < mj) {
       const int ki = ai < mi ? ni[ai].k : INT_MAX;
@@ -318,8 +349,7 @@ inline void tripstress(State& s, int n, double m, double qa, double ax, double a
 void bondorderforces(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
-  const std::size_t n = trips.size();
-  for (std::size_t q = 0; q < n; ++q) {
+  for (std::size_t q = 0; q < ntrip; ++q) {
     const Triplet& t = trips[q];
     const double jf = jfac[t.side];
     const int i = t.i, j = t.j, k = t.k;
@@ -422,9 +452,9 @@ void inter() {
   k.ang = angularconsts(s.Alpha0, s.C02, s.D02);
   k.stress = Skipstress == 0;
 
-  guardlists(cl);
+  const bool finite = guardlists(cl);
   for (int a = 0; a < n; ++a) s.Epi[a] = 0.0;
-  findbonds(cl, k);
+  findbonds(cl, k, finite);
   selectlj(cl);
 
   double ebo = bondenergies(k);

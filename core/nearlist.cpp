@@ -15,15 +15,20 @@ unsigned Candidategen;
 
 namespace {
 
+// What a list was built from; it stays good while all of this holds.
 struct Built {
   bool valid;
   int n;
   unsigned gen;
   Cell cl;
-  double rnear, rljc, rljcu, half;
+  double reach, half;
   double x[NMAX], y[NMAX], z[NMAX];
   int spe[NMAX];
-} last;
+};
+
+// The carbon-pair list does not depend on the candidate lists; the
+// Lennard-Jones sub-lists do, so they keep their own record.
+Built nearbuilt, ljbuilt;
 
 // The minimum image is the torus distance unless |d| > 3L/2 (an atom far
 // outside the cell), where the exact remainder takes over.
@@ -54,21 +59,38 @@ bool allfinite(const State& s) {
   return true;
 }
 
-bool stale(const Cell& cl, double rnear, double rljc, double rljcu, double half) {
+bool stale(const Built& b, const Cell& cl, unsigned gen, double reach, double half) {
   const State& s = sim;
-  if (!last.valid || last.n != s.Nmole || last.gen != Candidategen || !samecell(last.cl, cl) ||
-      last.rnear != rnear || last.rljc != rljc || last.rljcu != rljcu || last.half != half)
+  if (!b.valid || b.n != s.Nmole || b.gen != gen || !samecell(b.cl, cl) || b.reach != reach ||
+      b.half != half)
     return true;
   const double h2 = half * half;
   for (int i = 0; i < s.Nmole; ++i) {
-    if (last.spe[i] != s.Ispe[i]) return true;
-    const double dx = mimage(s.X[i] - last.x[i], cl.Lx, cl.px);
-    const double dy = mimage(s.Y[i] - last.y[i], cl.Ly, cl.py);
-    const double dz = mimage(s.Z[i] - last.z[i], cl.Lz, cl.pz);
+    if (b.spe[i] != s.Ispe[i]) return true;
+    const double dx = mimage(s.X[i] - b.x[i], cl.Lx, cl.px);
+    const double dy = mimage(s.Y[i] - b.y[i], cl.Ly, cl.py);
+    const double dz = mimage(s.Z[i] - b.z[i], cl.Lz, cl.pz);
     // Written so that a non-finite displacement counts as moved.
     if (!(dx * dx + dy * dy + dz * dz <= h2)) return true;
   }
   return false;
+}
+
+// Lists built from non-finite coordinates are rebuilt at every call.
+void record(Built& b, bool finite, const Cell& cl, unsigned gen, double reach, double half) {
+  const State& s = sim;
+  b.valid = finite;
+  b.n = s.Nmole;
+  b.gen = gen;
+  b.cl = cl;
+  b.reach = reach;
+  b.half = half;
+  for (int i = 0; i < s.Nmole; ++i) {
+    b.x[i] = s.X[i];
+    b.y[i] = s.Y[i];
+    b.z[i] = s.Z[i];
+    b.spe[i] = s.Ispe[i];
+  }
 }
 
 // Keeps the candidates of list c whose pair code passes keep() and whose
@@ -92,53 +114,47 @@ void sublist(PairList& out, const int* ci, const int* cj, int nc, double reach2,
 
 } // namespace
 
-void guardlists(const Cell& cl) {
+bool guardlists(const Cell& cl) {
   const State& s = sim;
   const double skin = kListSkin * s.AA / s.Runit;
   // The margin covers the rounding of the distances compared.
   const double grow = 1.0 + 1e-12;
   const double rnear = (s.Rc2 + skin) * grow;
+  // One record for both sub-lists: the copper reach is implied by the carbon one.
   const double rljc = (s.Rcljc + skin) * grow;
   const double rljcu = (s.Rcljccu + skin) * grow;
   const double half = 0.5 * skin;
-  if (!stale(cl, rnear, rljc, rljcu, half)) return;
 
-  const bool finite = allfinite(s);
-  const int n = s.Nmole;
-  const double rn2 = rnear * rnear;
-  int m = 0;
-  for (int a = 0; a < n; ++a) {
-    if (s.Ispe[a] > 2) continue;
-    for (int b = a + 1; b < n; ++b) {
-      if (s.Ispe[b] > 2) continue;
-      if (!finite || within(cl, s, a, b, rn2)) {
-        Nearpairs.a[m] = a;
-        Nearpairs.b[m] = b;
-        ++m;
+  if (stale(nearbuilt, cl, 0, rnear, half)) {
+    const bool finite = allfinite(s);
+    const int n = s.Nmole;
+    const double rn2 = rnear * rnear;
+    int m = 0;
+    for (int a = 0; a < n; ++a) {
+      if (s.Ispe[a] > 2) continue;
+      for (int b = a + 1; b < n; ++b) {
+        if (s.Ispe[b] > 2) continue;
+        if (!finite || within(cl, s, a, b, rn2)) {
+          Nearpairs.a[m] = a;
+          Nearpairs.b[m] = b;
+          ++m;
+        }
       }
     }
+    Nearpairs.n = m;
+    record(nearbuilt, finite, cl, 0, rnear, half);
   }
-  Nearpairs.n = m;
-  sublist(Ljcpairs, s.Illlj, s.Jlllj, s.Kkljm, rljc * rljc, !finite, cl,
-          [](int code) { return code == 3; });
-  sublist(Ljcupairs, s.Illlj, s.Jlllj, s.Kkljm, rljcu * rljcu, !finite, cl,
-          [](int code) { return code >= 5; });
 
-  // Lists built from non-finite coordinates are rebuilt at every call.
-  last.valid = finite;
-  last.n = n;
-  last.gen = Candidategen;
-  last.cl = cl;
-  last.rnear = rnear;
-  last.rljc = rljc;
-  last.rljcu = rljcu;
-  last.half = half;
-  for (int i = 0; i < n; ++i) {
-    last.x[i] = s.X[i];
-    last.y[i] = s.Y[i];
-    last.z[i] = s.Z[i];
-    last.spe[i] = s.Ispe[i];
+  if (stale(ljbuilt, cl, Candidategen, rljc, half)) {
+    const bool finite = allfinite(s);
+    sublist(Ljcpairs, s.Illlj, s.Jlllj, s.Kkljm, rljc * rljc, !finite, cl,
+            [](int code) { return code == 3; });
+    sublist(Ljcupairs, s.Illlj, s.Jlllj, s.Kkljm, rljcu * rljcu, !finite, cl,
+            [](int code) { return code >= 5; });
+    record(ljbuilt, finite, cl, Candidategen, rljc, half);
   }
+  // A record stays valid only while every coordinate is finite.
+  return nearbuilt.valid;
 }
 
 } // namespace zc

@@ -32,6 +32,7 @@ extern unsigned Candidategen;
 // half the skin (minimum image) since the last build, the atom count, a
 // species, the cell or the candidate lists changed, or a coordinate is not
 // finite (then the lists hold every pair the full search would test).
-void guardlists(const Cell& cl);
+// Returns whether every coordinate is finite.
+bool guardlists(const Cell& cl);
 
 } // namespace zc

@@ -382,7 +382,7 @@ double ljcarbon(bool stress) {
     const LjPair& e = ljc[p];
     const int n = s.Ispe[e.i] + s.Ispe[e.j];
     const double a = s.Alj[n], b = s.Blj[n];
-    const double q = ljq(e.r);
+    const double q = ljqfast(e.r);
     const double en = ljenergy(q, a, b);
     sum += en;
     epi[e.i] += 0.5 * en;
@@ -414,7 +414,7 @@ double ljcopper(bool stress) {
     const LjPair& e = ljcu[p];
     const int n = s.Ispe[e.i] + s.Ispe[e.j];
     const double a = s.Alj[n], b = s.Blj[n];
-    const double q = ljq(e.r);
+    const double q = ljqfast(e.r);
     const double x = s.Facrx * (e.r * s.Runit / s.AA - x0);
     const double sw = cuswitch(x), swd = cuswitchd(x);
     const double en = ljenergy(q, a, b);

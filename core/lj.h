@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+#include "pow6.h"
+
 namespace zc {
 
 inline double ljq(double r) { return 1.0 / std::pow(r, 6); }
+// The same bits as ljq, faster (pow6.h).
+inline double ljqfast(double r) { return 1.0 / pow6(r); }
 
 // b/r^12 - a/r^6. The copper form -a q + q (q b) rounds to the same bits.
 inline double ljenergy(double q, double a, double b) { return q * (q * b) - q * a; }

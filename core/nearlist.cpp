@@ -114,6 +114,8 @@ void sublist(PairList& out, const int* ci, const int* cj, int nc, double reach2,
 
 } // namespace
 
+void droplists() { nearbuilt.valid = ljbuilt.valid = false; }
+
 bool guardlists(const Cell& cl) {
   const State& s = sim;
   const double skin = kListSkin * s.AA / s.Runit;

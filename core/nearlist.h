@@ -35,4 +35,7 @@ extern unsigned Candidategen;
 // Returns whether every coordinate is finite.
 bool guardlists(const Cell& cl);
 
+// Makes the next guardlists rebuild every list.
+void droplists();
+
 } // namespace zc

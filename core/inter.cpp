@@ -52,13 +52,7 @@ struct Near {
   double f, fd;
 };
 
-// A Lennard-Jones pair.
-struct LjPair {
-  int i, j;
-  double dx, dy, dz, r;
-};
-
-// Working tables. The bond and pair tables hold every candidate pair, so they
+// Working tables. The bond tables hold every candidate pair, so they
 // cannot overflow; the triplet tables (their worst case is far too large to
 // hold at rest) grow when needed and keep their room, so steady runs allocate
 // nothing.
@@ -72,8 +66,6 @@ short nearat[NMAX][NMAX];
 std::vector<Triplet> trips;
 std::vector<TripletStress> tripst;
 std::size_t ntrip; // triplets in use
-LjPair ljc[NPAIRMAX], ljcu[NPAIRMAX];
-int nljc, nljcu;
 
 struct Consts {
   double vr0, va0, lamr, lama;
@@ -241,31 +233,6 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   s.Km = nb;
 }
 
-// The Lennard-Jones pairs within their cutoffs, from the guarded sub-lists of
-// the candidates (each in candidate order).
-void selectlj(const Cell& cl) {
-  const State& s = sim;
-  const double rcsq = s.Rcljc * s.Rcljc;
-  const double rcusq = s.Rcljccu * s.Rcljccu;
-  nljc = nljcu = 0;
-  for (int p = 0; p < Ljcpairs.n; ++p) {
-    const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
-    double dx, dy, dz;
-    separation(cl, i, j, dx, dy, dz);
-    const double r2 = dx * dx + dy * dy + dz * dz;
-    if (r2 > rcsq) continue;
-    ljc[nljc++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
-  }
-  for (int p = 0; p < Ljcupairs.n; ++p) {
-    const int i = Ljcupairs.a[p], j = Ljcupairs.b[p];
-    double dx, dy, dz;
-    separation(cl, i, j, dx, dy, dz);
-    const double r2 = dx * dx + dy * dy + dz * dz;
-    if (r2 > rcsq) continue;
-    if (r2 <= rcusq) ljcu[nljcu++] = LjPair{i, j, dx, dy, dz, std::sqrt(r2)};
-  }
-}
-
 // Bond energies; returns their sum in units of Unite.
 double bondenergies(const Consts& k) {
   State& s = sim;
@@ -372,65 +339,82 @@ void bondorderforces(bool stress) {
   }
 }
 
-// Carbon 1 - carbon 2 pairs; returns their sum in units of Unite.
-double ljcarbon(bool stress) {
+// Carbon 1 - carbon 2 pairs within Rcljc, from their guarded sub-list in
+// candidate order; returns their sum in units of Unite.
+double ljcarbon(const Cell& cl, bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   double* epi = s.Epi;
+  const double rcsq = s.Rcljc * s.Rcljc;
+  // Every pair of this list has pair code 3.
+  const double a = s.Alj[3], b = s.Blj[3];
   double sum = 0.0;
-  for (int p = 0; p < nljc; ++p) {
-    const LjPair& e = ljc[p];
-    const int n = s.Ispe[e.i] + s.Ispe[e.j];
-    const double a = s.Alj[n], b = s.Blj[n];
-    const double q = ljqfast(e.r);
+  for (int p = 0; p < Ljcpairs.n; ++p) {
+    const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
+    double dx, dy, dz;
+    separation(cl, i, j, dx, dy, dz);
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    if (r2 > rcsq) continue;
+    const double r = std::sqrt(r2);
+    const double q = ljqfast(r);
     const double en = ljenergy(q, a, b);
     sum += en;
-    epi[e.i] += 0.5 * en;
-    epi[e.j] += 0.5 * en;
-    const double g = (1.0 / e.r) * ((1.0 / e.r) * ljrdedr(q, a, b));
-    fx[e.i] += g * e.dx;
-    fy[e.i] += g * e.dy;
-    fz[e.i] += g * e.dz;
-    fx[e.j] -= g * e.dx;
-    fy[e.j] -= g * e.dy;
-    fz[e.j] -= g * e.dz;
-    if (stress) pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
+    epi[i] += 0.5 * en;
+    epi[j] += 0.5 * en;
+    const double g = (1.0 / r) * ((1.0 / r) * ljrdedr(q, a, b));
+    fx[i] += g * dx;
+    fy[i] += g * dy;
+    fz[i] += g * dz;
+    fx[j] -= g * dx;
+    fy[j] -= g * dy;
+    fz[j] -= g * dz;
+    if (stress) pairstress(s, i, j, dx, dy, dz, g);
   }
   return sum;
 }
 
-// Pairs with copper, switched off between Rcljccul and Rcljccu; returns their
-// sum in units of Unite. Forces carry each atom's inverse mass ratio, the
-// stress does not.
-double ljcopper(bool stress) {
+// Pairs with copper within Rcljccu, from their guarded sub-list in candidate
+// order, switched off between Rcljccul and Rcljccu; returns their sum in
+// units of Unite. Forces carry each atom's inverse mass ratio, the stress
+// does not.
+double ljcopper(const Cell& cl, bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   double* epi = s.Epi;
+  const double rcsq = s.Rcljc * s.Rcljc;
+  const double rcusq = s.Rcljccu * s.Rcljccu;
   const double ra = s.Runit / s.AA;
   const double x0 = s.Rcljccul * s.Runit / s.AA;
   const double slope = ra * s.Facrx;
+  double mass[NSPE]; // Tmas[1] / Tmas[species]
+  for (int k = 0; k < NSPE; ++k) mass[k] = s.Tmas[k] > 0.0 ? s.Tmas[1] / s.Tmas[k] : 0.0;
   double sum = 0.0;
-  for (int p = 0; p < nljcu; ++p) {
-    const LjPair& e = ljcu[p];
-    const int n = s.Ispe[e.i] + s.Ispe[e.j];
+  for (int p = 0; p < Ljcupairs.n; ++p) {
+    const int i = Ljcupairs.a[p], j = Ljcupairs.b[p];
+    double dx, dy, dz;
+    separation(cl, i, j, dx, dy, dz);
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    if (r2 > rcsq || !(r2 <= rcusq)) continue;
+    const double r = std::sqrt(r2);
+    const int n = s.Ispe[i] + s.Ispe[j];
     const double a = s.Alj[n], b = s.Blj[n];
-    const double q = ljqfast(e.r);
-    const double x = s.Facrx * (e.r * s.Runit / s.AA - x0);
+    const double q = ljqfast(r);
+    const double x = s.Facrx * (r * s.Runit / s.AA - x0);
     const double sw = cuswitch(x), swd = cuswitchd(x);
     const double en = ljenergy(q, a, b);
     sum += sw * en;
-    epi[e.i] += 0.5 * sw * en;
-    epi[e.j] += 0.5 * sw * en;
-    const double g = (1.0 / e.r) * (slope * swd * en + sw * ljrdedr(q, a, b) * (1.0 / e.r));
-    const double mi = s.Tmas[1] / s.Tmas[s.Ispe[e.i]];
-    const double mj = s.Tmas[1] / s.Tmas[s.Ispe[e.j]];
-    fx[e.i] += mi * g * e.dx;
-    fy[e.i] += mi * g * e.dy;
-    fz[e.i] += mi * g * e.dz;
-    fx[e.j] -= mj * g * e.dx;
-    fy[e.j] -= mj * g * e.dy;
-    fz[e.j] -= mj * g * e.dz;
-    if (stress) pairstress(s, e.i, e.j, e.dx, e.dy, e.dz, g);
+    epi[i] += 0.5 * sw * en;
+    epi[j] += 0.5 * sw * en;
+    const double g = (1.0 / r) * (slope * swd * en + sw * ljrdedr(q, a, b) * (1.0 / r));
+    const double mi = mass[s.Ispe[i]];
+    const double mj = mass[s.Ispe[j]];
+    fx[i] += mi * g * dx;
+    fy[i] += mi * g * dy;
+    fz[i] += mi * g * dz;
+    fx[j] -= mj * g * dx;
+    fy[j] -= mj * g * dy;
+    fz[j] -= mj * g * dz;
+    if (stress) pairstress(s, i, j, dx, dy, dz, g);
   }
   return sum;
 }
@@ -455,7 +439,6 @@ void inter() {
   const bool finite = guardlists(cl);
   for (int a = 0; a < n; ++a) s.Epi[a] = 0.0;
   findbonds(cl, k, finite);
-  selectlj(cl);
 
   double ebo = bondenergies(k);
   ebo = ebo * s.Unite;
@@ -467,9 +450,9 @@ void inter() {
   pairforces(k);
   bondorderforces(k.stress);
 
-  double elj = ljcarbon(k.stress);
+  double elj = ljcarbon(cl, k.stress);
   elj = elj * s.Unite;
-  const double ecu = ljcopper(k.stress);
+  const double ecu = ljcopper(cl, k.stress);
 
   s.Ep = (elj + ebo) + s.Unite * ecu;
   if (k.stress)

@@ -27,9 +27,30 @@ inline void twoprod(double a, double b, double& p, double& e) {
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
+// Whether the exact value y + l lies within 0.45 ulp of y, y not a power of
+// two: then glibc's pow returns y.
+inline bool certain(double y, double l) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &y, sizeof bits);
+  if ((bits & 0xfffffffffffffULL) == 0) return false;
+  const std::uint64_t up = bits + 1;
+  double next;
+  std::memcpy(&next, &up, sizeof next);
+  return std::fabs(l) <= 0.45 * (next - y);
+}
+
 } // namespace pow6detail
 
-inline double pow6(double r) {
+// The same double-double r^6 with the exact products of the fused
+// multiply-add, on processors that have it (the same values, faster).
+#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__)
+#define ZC_POW6_FMA 1
+extern const bool kPow6Fma;
+double pow6fma(double r);
+#endif
+
+// The portable form: Dekker's exact products.
+inline double pow6dekker(double r) {
 #if defined(__GLIBC__)
   using pow6detail::twoprod;
   // Far from overflow, underflow and subnormal results.
@@ -44,18 +65,17 @@ inline double pow6(double r) {
     twoprod(p3, p3, s, e);
     const double c6 = e + 2.0 * p3 * l3;
     const double y = s + c6, l6 = c6 - (y - s);
-    std::uint64_t bits;
-    std::memcpy(&bits, &y, sizeof bits);
-    if ((bits & 0xfffffffffffffULL) != 0) {
-      const std::uint64_t up = bits + 1;
-      double next;
-      std::memcpy(&next, &up, sizeof next);
-      const double ulp = next - y;
-      if (std::fabs(l6) <= 0.45 * ulp) return y;
-    }
+    if (pow6detail::certain(y, l6)) return y;
   }
 #endif
   return std::pow(r, 6);
+}
+
+inline double pow6(double r) {
+#if defined(ZC_POW6_FMA)
+  if (kPow6Fma) return pow6fma(r);
+#endif
+  return pow6dekker(r);
 }
 
 } // namespace zc

@@ -148,7 +148,11 @@ TEST(Formulas, SixthPowerEqualsPow) {
   std::vector<double> rs = {1.0, 2.0, 3.0, 0.5, 1e-3, 7.0, 0.1};
   for (int n = 0; n < 2000000; ++n) rs.push_back(std::ldexp(1.5 + 0.5 * u(), n % 40 - 30));
   for (double r : rs) {
-    ASSERT_TRUE(same(pow6(r), std::pow(r, 6))) << r;
+    const double want = std::pow(r, 6);
+    ASSERT_TRUE(same(pow6dekker(r), want)) << r;
+#if defined(ZC_POW6_FMA)
+    if (kPow6Fma) ASSERT_TRUE(same(pow6fma(r), want)) << r;
+#endif
     ASSERT_TRUE(same(ljqfast(r), ljq(r))) << r;
   }
 }

@@ -151,7 +151,9 @@ TEST(Formulas, SixthPowerEqualsPow) {
     const double want = std::pow(r, 6);
     ASSERT_TRUE(same(pow6dekker(r), want)) << r;
 #if defined(ZC_POW6_FMA)
-    if (kPow6Fma) ASSERT_TRUE(same(pow6fma(r), want)) << r;
+    if (kPow6Fma) {
+      ASSERT_TRUE(same(pow6fma(r), want)) << r;
+    }
 #endif
     ASSERT_TRUE(same(ljqfast(r), ljq(r))) << r;
   }

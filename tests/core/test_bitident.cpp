@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -195,6 +196,9 @@ struct Case {
   Model (*build)();      // a built model
   int gstep;             // 0: from data/param
 };
+
+// Test names show the model, not the bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"example_c60", "examples/c60", nullptr, 0},

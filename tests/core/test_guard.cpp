@@ -53,13 +53,15 @@ void expect_as_fresh(const char* what) {
 // Both carbon species and copper, in a periodic cell, so that every list
 // and every term is exercised.
 Model mixed() {
-  Model m = graphene(4, 6);
+  Model m = graphene(5, 7);
   m.periodic[0] = m.periodic[1] = true;
   m.cell[2] = 30.0;
-  Model ball = c60(1.44);
-  setspecies(ball, 2);
-  shift(ball, 0.0, 0.0, 6.5);
-  append(m, ball);
+  Model ball = c60(1.44), cap;
+  for (const Atom& a : ball.atoms)
+    if (a.z < 0.0) cap.atoms.push_back(a);
+  setspecies(cap, 2);
+  shift(cap, 0.0, 0.0, 6.5);
+  append(m, cap);
   Model cu = copper(3.0);
   shift(cu, 0.0, 0.0, -5.0);
   append(m, cu);

@@ -17,8 +17,13 @@ void bkeep() {
   for (int j = 0; j < n - 1; ++j) {
     for (int k = j + 1; k < n; ++k) {
       if (spe[j] + spe[k] > 4) continue;
-      double dx, dy, dz;
-      separation(c, j, k, dx, dy, dz);
+      // A sum of squares is never below one of its terms: each axis alone
+      // can rule a pair out, as the full test would.
+      const double dx = mimage(s.X[k] - s.X[j], c.Lx, c.px);
+      if (dx * dx >= reachb) continue;
+      const double dy = mimage(s.Y[k] - s.Y[j], c.Ly, c.py);
+      if (dy * dy >= reachb) continue;
+      const double dz = mimage(s.Z[k] - s.Z[j], c.Lz, c.pz);
       if (dx * dx + dy * dy + dz * dz < reachb) {
         s.Ill[kb] = j;
         s.Jll[kb] = k;
@@ -35,8 +40,11 @@ void bkeep() {
     for (int k = j + 1; k < n; ++k) {
       int code = spe[j] + spe[k];
       if (code != 3 && code < 5) continue;
-      double dx, dy, dz;
-      separation(c, j, k, dx, dy, dz);
+      const double dx = mimage(s.X[k] - s.X[j], c.Lx, c.px);
+      if (dx * dx > reachl) continue;
+      const double dy = mimage(s.Y[k] - s.Y[j], c.Ly, c.py);
+      if (dy * dy > reachl) continue;
+      const double dz = mimage(s.Z[k] - s.Z[j], c.Lz, c.pz);
       if (dx * dx + dy * dy + dz * dz <= reachl) {
         s.Illlj[kl] = j;
         s.Jlllj[kl] = k;

@@ -147,7 +147,10 @@ bool guardlists(const Cell& cl) {
     record(nearbuilt, finite, cl, 0, rnear, half);
   }
 
-  if (stale(ljbuilt, cl, Candidategen, rljc, half)) {
+  if (s.Kkljm == 0) {
+    // Nothing to keep; the next candidates bring a new generation.
+    Ljcpairs.n = Ljcupairs.n = 0;
+  } else if (stale(ljbuilt, cl, Candidategen, rljc, half)) {
     const bool finite = allfinite(s);
     sublist(Ljcpairs, s.Illlj, s.Jlllj, s.Kkljm, rljc * rljc, !finite, cl,
             [](int code) { return code == 3; });

@@ -61,8 +61,11 @@ double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 Near nearby[NMAX][NMAX];
 int nnear[NMAX];
-// 1 + the place of atom b in nearby[a], 0 if b is not near a.
+// 1 + the place of atom b in nearby[a], 0 if b is not near a; the entries
+// set, as a * NMAX + b, so that the next call clears just those.
 short nearat[NMAX][NMAX];
+int nearset[2 * NPAIRMAX];
+int nnearset;
 std::vector<Triplet> trips;
 std::vector<TripletStress> tripst;
 std::size_t ntrip; // triplets in use
@@ -81,10 +84,9 @@ struct Consts {
 void findnear(const Cell& cl, const Consts& k) {
   const State& s = sim;
   const double rc2sq = k.rc2sq;
-  for (int a = 0; a < NMAX; ++a) {
-    for (int e = 0; e < nnear[a]; ++e) nearat[a][nearby[a][e].k] = 0;
-    nnear[a] = 0;
-  }
+  for (int e = 0; e < nnearset; ++e) nearat[nearset[e] / NMAX][nearset[e] % NMAX] = 0;
+  nnearset = 0;
+  for (int a = 0; a < s.Nmole; ++a) nnear[a] = 0;
   const PairList& pl = Nearpairs;
   for (int p = 0; p < pl.n; ++p) {
     const int a = pl.a[p], b = pl.b[p];
@@ -105,6 +107,8 @@ void findnear(const Cell& cl, const Consts& k) {
       nearat[a][b] = static_cast<short>(++nnear[a]);
       nearby[b][nnear[b]] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
       nearat[b][a] = static_cast<short>(++nnear[b]);
+      nearset[nnearset++] = a * NMAX + b;
+      nearset[nnearset++] = b * NMAX + a;
     }
   }
 }

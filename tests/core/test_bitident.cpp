@@ -26,7 +26,7 @@
 #include "core.h"
 #include "glparam.h"
 #include "model.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 namespace fs = std::filesystem;
 using namespace zctest;

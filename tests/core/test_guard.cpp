@@ -15,7 +15,7 @@
 #include "lj.h"
 #include "nearlist.h"
 #include "pow6.h"
-#include "test_inter_models.h"
+#include "shared_models.h"
 
 using namespace zc;
 using namespace zctest;

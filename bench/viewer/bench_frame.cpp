@@ -1,6 +1,7 @@
 // The cost of one drawn frame of a 200-atom graphene flake with spheres of 4
-// bands: drawing alone (plain and with the stress ellipsoids), a frame with
-// the calculation running (Gstep 10), and a frame while the right button picks.
+// and 16 bands (the benchmark's argument): drawing alone (plain and with the
+// stress ellipsoids), a frame with the calculation running (Gstep 10), the
+// frame step alone, and a frame while the right button picks.
 // Needs an X display with GLX, e.g.
 //   xvfb-run -s "-screen 0 1280x1024x24 +extension GLX" build/bench/viewer/viewer_bench
 #include <benchmark/benchmark.h>
@@ -65,6 +66,7 @@ void frame_rate(benchmark::State& state) {
 }
 
 void draw(benchmark::State& state, int stress, int running) {
+  zc::sim.spdiv = static_cast<int>(state.range(0));
   zc::vs.STRESS = stress ? 0 : 1;
   zc::vs.Intcalc = running ? 0 : 1;
   for (auto _ : state) {
@@ -80,8 +82,16 @@ void BM_FrameStress(benchmark::State& state) { draw(state, 1, 0); }
 void BM_FrameRunningPlain(benchmark::State& state) { draw(state, 0, 1); }
 void BM_FrameRunningStress(benchmark::State& state) { draw(state, 1, 1); }
 
+// The core's share of a running frame.
+void BM_FrameStep(benchmark::State& state) {
+  zc::vs.Intcalc = 0;
+  for (auto _ : state) zc::mdproceed();
+  zc::vs.Intcalc = 1;
+}
+
 // The right button held over empty space: the selection pass, then the frame.
 void BM_FramePicking(benchmark::State& state) {
+  zc::sim.spdiv = static_cast<int>(state.range(0));
   zc::vs.STRESS = 1;
   zc::vs.Move = 1;
   for (auto _ : state) {
@@ -94,11 +104,12 @@ void BM_FramePicking(benchmark::State& state) {
   frame_rate(state);
 }
 
-BENCHMARK(BM_FramePlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameStress)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameRunningPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameRunningStress)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FramePicking)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePlain)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameStress)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameRunningPlain)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameRunningStress)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePicking)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int bench_argc;
 char** bench_argv;

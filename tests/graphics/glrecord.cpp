@@ -6,6 +6,21 @@ namespace gltrace {
 std::vector<Call> calls;
 bool forward = false;
 
+const GLfloat* vertex_array = nullptr;
+const GLfloat* normal_array = nullptr;
+
+// An indexed draw, logged as the Begin, Normal, Vertex, ..., End it stands for.
+void log_elements(GLenum mode, GLsizei count, const GLushort* index) {
+  calls.push_back({Op::Begin, mode});
+  for (GLsizei k = 0; k < count; ++k) {
+    const GLfloat* n = normal_array + 3 * index[k];
+    const GLfloat* v = vertex_array + 3 * index[k];
+    calls.push_back({Op::Normal, 0, 0, {n[0], n[1], n[2], 0.0f}});
+    calls.push_back({Op::Vertex, 0, 0, {v[0], v[1], v[2], 0.0f}});
+  }
+  calls.push_back({Op::End});
+}
+
 std::vector<Prim> primitives() {
   std::vector<Prim> out;
   Vec3 normal{0.0f, 0.0f, 1.0f};
@@ -60,6 +75,25 @@ void __real_glLineWidth(GLfloat);
 void __real_glPolygonMode(GLenum, GLenum);
 void __real_glEnable(GLenum);
 void __real_glDisable(GLenum);
+void __real_glVertexPointer(GLint, GLenum, GLsizei, const void*);
+void __real_glNormalPointer(GLenum, GLsizei, const void*);
+void __real_glDrawElements(GLenum, GLsizei, GLenum, const void*);
+
+// The sphere's arrays are tightly packed float triples with 16-bit indices.
+void __wrap_glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+  gltrace::vertex_array = size == 3 && type == GL_FLOAT && stride == 0 ? static_cast<const GLfloat*>(p)
+                                                               : nullptr;
+  if (forward) __real_glVertexPointer(size, type, stride, p);
+}
+void __wrap_glNormalPointer(GLenum type, GLsizei stride, const void* p) {
+  gltrace::normal_array = type == GL_FLOAT && stride == 0 ? static_cast<const GLfloat*>(p) : nullptr;
+  if (forward) __real_glNormalPointer(type, stride, p);
+}
+void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* index) {
+  if (type == GL_UNSIGNED_SHORT && gltrace::vertex_array && gltrace::normal_array)
+    gltrace::log_elements(mode, count, static_cast<const GLushort*>(index));
+  if (forward) __real_glDrawElements(mode, count, type, index);
+}
 
 void __wrap_glBegin(GLenum mode) {
   calls.push_back({Op::Begin, mode});

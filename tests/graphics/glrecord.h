@@ -21,6 +21,12 @@ struct Call {
 extern std::vector<Call> calls;
 extern bool forward;
 
+// The arrays of the last glVertexPointer and glNormalPointer (float triples),
+// which an indexed draw is logged from as Begin, Normal, Vertex, ..., End.
+extern const GLfloat* vertex_array;
+extern const GLfloat* normal_array;
+void log_elements(GLenum mode, GLsizei count, const GLushort* index);
+
 using Vec3 = std::array<float, 3>;
 
 // One glBegin .. glEnd, with the normal current at each vertex and whether it

@@ -41,9 +41,10 @@ double extent(const std::vector<Prim>& prims, int axis) {
   return m;
 }
 
-// Polygon counts, vertex order and normals: polygon (i, j) runs P(i, j),
+// Facet counts, vertex order and normals: facet (i, j) is the polygon P(i, j),
 // P(i+1, j), P(i+1, j+1), P(i, j+1) round stack i and slice j, without the
-// third vertex on the last stack and the fourth on the first.
+// third vertex on the last stack and the fourth on the first, sent as the
+// triangles GL cuts a polygon c0 c1 .. into: (c[k+1], c[k+2], c0).
 TEST_F(Shapes, SphereFacetsRunRoundTheEllipsoidInOrder) {
   const double r[3] = {3.0, 4.0, 6.0}; // from stresses 5, 10, 20
   for (int n : {1, 2, 3, 4}) {
@@ -52,48 +53,53 @@ TEST_F(Shapes, SphereFacetsRunRoundTheEllipsoidInOrder) {
     gltrace::calls.clear();
     zc::CuSphere(draw, 5.0, 10.0, 20.0);
     const std::vector<Prim> prims = gltrace::primitives();
-    ASSERT_EQ(prims.size(), std::size_t(2 * n * n));
+    if (n == 1) {
+      EXPECT_TRUE(prims.empty()); // two-vertex polygons only: nothing to draw
+      continue;
+    }
+    ASSERT_EQ(prims.size(), 1u);
+    const Prim& p = prims[0];
+    EXPECT_EQ(p.mode, GLenum(GL_TRIANGLES));
     int triangles = 0, quads = 0;
+    std::size_t at = 0;
     const double h = M_PI / n;
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < 2 * n; ++j) {
-        const Prim& p = prims[i * 2 * n + j];
-        EXPECT_EQ(p.mode, GLenum(GL_POLYGON));
         std::vector<std::pair<int, int>> corners = {{i, j}, {i + 1, j}};
         if (i != n - 1) corners.push_back({i + 1, j + 1});
         if (i != 0) corners.push_back({i, j + 1});
-        ASSERT_EQ(p.vertices.size(), corners.size());
         triangles += corners.size() == 3;
         quads += corners.size() == 4;
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-          const double t = corners[k].first * h, f = corners[k].second * h;
-          const double want[3] = {r[0] * std::sin(t) * std::cos(f),
-                                  r[1] * std::sin(t) * std::sin(f), r[2] * std::cos(t)};
-          for (int a = 0; a < 3; ++a) {
-            EXPECT_NEAR(p.vertices[k][a], want[a], 1e-5) << "polygon " << i << "," << j;
-            EXPECT_NEAR(p.normals[k][a], p.vertices[k][a] / (r[a] * r[a]), 1e-6);
+        for (std::size_t t = 0; t + 2 < corners.size(); ++t) {
+          const std::pair<int, int> tri[3] = {corners[t + 1], corners[t + 2], corners[0]};
+          ASSERT_LE(at + 3, p.vertices.size());
+          for (int k = 0; k < 3; ++k, ++at) {
+            const double th = tri[k].first * h, f = tri[k].second * h;
+            const double want[3] = {r[0] * std::sin(th) * std::cos(f),
+                                    r[1] * std::sin(th) * std::sin(f), r[2] * std::cos(th)};
+            for (int a = 0; a < 3; ++a) {
+              EXPECT_NEAR(p.vertices[at][a], want[a], 1e-5) << "facet " << i << "," << j;
+              EXPECT_NEAR(p.normals[at][a], p.vertices[at][a] / (r[a] * r[a]), 1e-6);
+            }
+            EXPECT_TRUE(p.fresh_normal[at]);
           }
-          EXPECT_TRUE(p.fresh_normal[k]);
+          // Counter-clockwise seen from outside: the triangle's own normal
+          // points the way of the surface normal.
+          const Vec3& a = p.vertices[at - 3];
+          const Vec3& b = p.vertices[at - 2];
+          const Vec3& c = p.vertices[at - 1];
+          const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+          const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+          const double nx = u[1] * v[2] - u[2] * v[1], ny = u[2] * v[0] - u[0] * v[2],
+                       nz = u[0] * v[1] - u[1] * v[0];
+          double cx = 0, cy = 0, cz = 0;
+          for (int k = 1; k <= 3; ++k)
+            cx += p.normals[at - k][0], cy += p.normals[at - k][1], cz += p.normals[at - k][2];
+          EXPECT_GT(nx * cx + ny * cy + nz * cz, 0.0) << "facet " << i << "," << j;
         }
-        if (corners.size() < 3) continue;
-        // Counter-clockwise seen from outside: the polygon's own normal
-        // (Newell) points the way of the surface normal.
-        double nx = 0, ny = 0, nz = 0, cx = 0, cy = 0, cz = 0;
-        const std::size_t m = p.vertices.size();
-        for (std::size_t k = 0; k < m; ++k) {
-          const Vec3& a = p.vertices[k];
-          const Vec3& b = p.vertices[(k + 1) % m];
-          nx += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
-          ny += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
-          nz += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
-          cx += p.normals[k][0], cy += p.normals[k][1], cz += p.normals[k][2];
-        }
-        EXPECT_GT(nx * cx + ny * cy + nz * cz, 0.0) << "polygon " << i << "," << j;
       }
     }
-    if (n == 1) {
-      EXPECT_EQ(triangles + quads, 0);
-    }
+    EXPECT_EQ(at, p.vertices.size());
     if (n == 2) {
       EXPECT_EQ(triangles, 8);
     }
@@ -133,7 +139,8 @@ TEST_F(Shapes, SemiAxesAndTheAllStretchedColour) {
     for (const Call& call : gltrace::calls) colours += call.op == Op::Color;
     EXPECT_EQ(colours, c.colset4 ? 1 : 0); // otherwise the caller's colour stays
     const std::vector<Prim> prims = gltrace::primitives();
-    ASSERT_EQ(prims.size(), 32u);
+    ASSERT_EQ(prims.size(), 1u);
+    ASSERT_EQ(prims[0].vertices.size(), 3u * (16 + 2 * 16)); // 16 triangles, 16 quadrilaterals
     for (const Prim& p : prims)
       for (std::size_t k = 0; k < p.vertices.size(); ++k)
         for (int a = 0; a < 3; ++a) {

@@ -1,0 +1,117 @@
+// Immediate mode sent every vertex of every facet through its own calls and
+// had GL shade each shared vertex up to four times; here the facets become
+// one indexed list over the (n + 1) x (2n + 1) grid of surface points.
+#include "spheremesh.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace zc {
+
+namespace {
+
+// The sphere's angles use pi rounded to single precision in every build.
+constexpr double kSpherePi = static_cast<double>(3.1415927f);
+
+constexpr int kRows = SPDIVMAX + 1;     // polar angles 0 .. n
+constexpr int kCols = 2 * SPDIVMAX + 1; // azimuths 0 .. 2n
+constexpr int kMaxIndices = 2 * SPDIVMAX * SPDIVMAX * 2 * 3;
+static_assert(kRows * kCols <= 65536, "vertex indices are 16-bit");
+
+struct Mesh {
+  int n = 0; // bands the tables hold; 0 before the first draw
+  double sint[kRows], cost[kRows];
+  double sinp[kCols], cosp[kCols];
+  GLushort index[kMaxIndices];
+  int count = 0;
+  double r1 = 0, r2 = 0, r3 = 0; // radii the vertices hold
+  bool filled = false;
+  GLfloat vertex[kRows * kCols * 3];
+  GLfloat normal[kRows * kCols * 3];
+};
+
+Mesh mesh;
+
+inline GLushort at(int n, int i, int j) { return static_cast<GLushort>(i * (2 * n + 1) + j); }
+
+// The angles, computed as the immediate-mode loop computed them, and the
+// facets. Facet (i, j) runs (i, j), (i+1, j), (i+1, j+1), (i, j+1), without
+// the third corner on the last band and the fourth on the first; GL cuts a
+// polygon c0 c1 .. into the triangles (c[k+1], c[k+2], c0), which keeps c0
+// last, where flat shading takes its colour from.
+void build_tables(int n) {
+  const double h = kSpherePi / n;
+  for (int i = 0; i <= n; ++i) {
+    mesh.sint[i] = std::sin(i * h);
+    mesh.cost[i] = std::cos(i * h);
+  }
+  for (int j = 0; j <= 2 * n; ++j) {
+    mesh.sinp[j] = std::sin(j * h);
+    mesh.cosp[j] = std::cos(j * h);
+  }
+  int k = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < 2 * n; ++j) {
+      GLushort c[4];
+      int m = 0;
+      c[m++] = at(n, i, j);
+      c[m++] = at(n, i + 1, j);
+      if (i != n - 1) c[m++] = at(n, i + 1, j + 1);
+      if (i != 0) c[m++] = at(n, i, j + 1);
+      for (int t = 0; t + 2 < m; ++t) {
+        mesh.index[k++] = c[t + 1];
+        mesh.index[k++] = c[t + 2];
+        mesh.index[k++] = c[0];
+      }
+    }
+  mesh.count = k;
+  mesh.n = n;
+  mesh.filled = false;
+}
+
+void build_vertices(double r1, double r2, double r3) {
+  const int n = mesh.n;
+  const double q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= 2 * n; ++j) {
+      const double x = r1 * mesh.sint[i] * mesh.cosp[j];
+      const double y = r2 * mesh.sint[i] * mesh.sinp[j];
+      const double z = r3 * mesh.cost[i];
+      GLfloat* v = mesh.vertex + 3 * at(n, i, j);
+      GLfloat* nv = mesh.normal + 3 * at(n, i, j);
+      v[0] = static_cast<GLfloat>(x);
+      v[1] = static_cast<GLfloat>(y);
+      v[2] = static_cast<GLfloat>(z);
+      nv[0] = static_cast<GLfloat>(x / q1);
+      nv[1] = static_cast<GLfloat>(y / q2);
+      nv[2] = static_cast<GLfloat>(z / q3);
+    }
+  mesh.r1 = r1;
+  mesh.r2 = r2;
+  mesh.r3 = r3;
+  mesh.filled = true;
+}
+
+} // namespace
+
+void spheremesh(double r1, double r2, double r3, int n) {
+  if (n < 1 || n > SPDIVMAX) return;
+  if (n != mesh.n) build_tables(n);
+  // Plain spheres all share one set of vertices.
+  if (!mesh.filled || r1 != mesh.r1 || r2 != mesh.r2 || r3 != mesh.r3)
+    build_vertices(r1, r2, r3);
+  if (mesh.count == 0) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, mesh.vertex);
+  glNormalPointer(GL_FLOAT, 0, mesh.normal);
+  glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, mesh.index);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+} // namespace zc

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "bondlines.h"
 #include "spheremesh.h"
 
 namespace zc {
@@ -58,13 +59,11 @@ void CuSphere(const DrawSettings& ds, double s1, double s2, double s3) {
 
 void Cylinder(double x1, double y1, double z1, double x2, double y2, double z2,
               const float* colour) {
-  glLineWidth(2.0f);
-  glColor4fv(colour);
-  glPolygonMode(GL_FRONT, GL_LINE);
-  glDisable(GL_LIGHTING);
-  segment(static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(z1),
-          static_cast<GLfloat>(x2), static_cast<GLfloat>(y2), static_cast<GLfloat>(z2));
-  restore_fill_and_light();
+  bondlines_begin(colour);
+  bondrun_begin();
+  bondline(x1, y1, z1, x2, y2, z2);
+  bondrun_end();
+  bondlines_end();
 }
 
 void boundbox(const DrawSettings& ds, double f, double d, const float* colour) {

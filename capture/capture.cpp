@@ -1,9 +1,11 @@
 // The capture key: the front buffer read back and saved under the next free image name.
 #include "capture.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -97,9 +99,18 @@ int Capture() {
 
   read_frame(rec.width, rec.height, pixels);
 
-  const int result = ImageWrite_TIFF(Imagename, &rec.width, &rec.height, &rec.samples, pixels);
+  // A name taken since it was found free moves the capture on to the next.
+  int result;
+  while ((result = ImageCreate_TIFF(Imagename, &rec.width, &rec.height, &rec.samples, pixels)) ==
+             2 &&
+         counter < INT_MAX) {
+    ++counter;
+    next_free_name();
+  }
   if (result != 0) {
+    const char* why = result == 2 ? "a file of this name exists" : std::strerror(errno);
     std::fputs("Image file Write Error\n", stderr);
+    std::fprintf(stderr, "%s : %s\n", Imagename, why);
   } else {
     std::printf("Write image name : %s\n", Imagename);
     std::fflush(stdout);

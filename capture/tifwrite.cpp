@@ -1,8 +1,19 @@
 // The baseline TIFF writer: header, image directory and one uncompressed strip.
 #include "tifwrite.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace zc {
 
@@ -28,9 +39,12 @@ bool layout_fits(const int* width, const int* height, const int* samples) {
   return strip + kFixed + 16 + 2 * std::uint64_t(*samples) <= 0xFFFFFFFFu;
 }
 
+// Keeps errno from the failure that led here, for the caller's message.
 void fail_and_remove(std::FILE* fp, const char* name) {
+  const int e = errno;
   std::fclose(fp);
   std::remove(name);
+  errno = e;
 }
 
 } // namespace
@@ -56,11 +70,10 @@ bool Write_Tag(std::FILE* fp, std::uint16_t tag, std::uint16_t type, std::uint32
          Write_Long(fp, value);
 }
 
-std::FILE* Open_TIFF_WRITE(const char* name, int* width, int* height, int* samples) {
-  if (!name || !layout_fits(width, height, samples)) return nullptr;
-  std::FILE* fp = std::fopen(name, "wb");
-  if (!fp) return nullptr;
+namespace {
 
+// Everything before the strip; on failure the stream is closed and the file removed.
+bool write_header(std::FILE* fp, const char* name, int* width, int* height, int* samples) {
   const std::uint32_t w = std::uint32_t(*width);
   const std::uint32_t h = std::uint32_t(*height);
   const std::uint32_t n = std::uint32_t(*samples);
@@ -89,18 +102,13 @@ std::FILE* Open_TIFF_WRITE(const char* name, int* width, int* height, int* sampl
   // 72 dots per inch, twice.
   ok = ok && Write_Long(fp, 720000) && Write_Long(fp, 10000) &&
        Write_Long(fp, 720000) && Write_Long(fp, 10000);
-  if (!ok) {
-    fail_and_remove(fp, name);
-    return nullptr;
-  }
-  return fp;
+  if (!ok) fail_and_remove(fp, name);
+  return ok;
 }
 
-int ImageWrite_TIFF(const char* name, int* width, int* height, int* samples, unsigned char* pixels) {
-  if (!pixels) return 1;
-  std::FILE* fp = Open_TIFF_WRITE(name, width, height, samples);
-  if (!fp) return 1;
-
+// The strip and the close; on failure the file is removed.
+int write_strip(std::FILE* fp, const char* name, int* width, int* height, int* samples,
+                unsigned char* pixels) {
   // OpenGL hands the rows bottom to top; TIFF wants them top to bottom.
   const std::size_t row = std::size_t(*width) * std::size_t(*samples);
   const int h = *height;
@@ -112,10 +120,50 @@ int ImageWrite_TIFF(const char* name, int* width, int* height, int* samples, uns
     }
   }
   if (std::fclose(fp) != 0) {
+    const int e = errno;
     std::remove(name);
+    errno = e;
     return 1;
   }
   return 0;
+}
+
+} // namespace
+
+std::FILE* Open_TIFF_WRITE(const char* name, int* width, int* height, int* samples) {
+  if (!name || !layout_fits(width, height, samples)) return nullptr;
+  std::FILE* fp = std::fopen(name, "wb");
+  if (!fp) return nullptr;
+  return write_header(fp, name, width, height, samples) ? fp : nullptr;
+}
+
+int ImageWrite_TIFF(const char* name, int* width, int* height, int* samples, unsigned char* pixels) {
+  if (!pixels) return 1;
+  std::FILE* fp = Open_TIFF_WRITE(name, width, height, samples);
+  if (!fp) return 1;
+  return write_strip(fp, name, width, height, samples, pixels);
+}
+
+int ImageCreate_TIFF(const char* name, int* width, int* height, int* samples,
+                     unsigned char* pixels) {
+  if (!name || !pixels || !layout_fits(width, height, samples)) {
+    errno = EINVAL;
+    return 1;
+  }
+  // Created here or not at all: a file that appeared since the name was
+  // chosen is never truncated, and a symbolic link is never followed.
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+  if (fd < 0) return errno == EEXIST ? 2 : 1;
+  std::FILE* fp = fdopen(fd, "wb");
+  if (!fp) {
+    const int e = errno;
+    close(fd);
+    std::remove(name);
+    errno = e;
+    return 1;
+  }
+  if (!write_header(fp, name, width, height, samples)) return 1;
+  return write_strip(fp, name, width, height, samples, pixels);
 }
 
 } // namespace zc

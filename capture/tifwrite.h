@@ -13,6 +13,12 @@ namespace zc {
 // not be written in full is removed.
 int ImageWrite_TIFF(const char* name, int* width, int* height, int* samples, unsigned char* pixels);
 
+// As ImageWrite_TIFF, but only into a file it creates itself: returns 2, with
+// nothing touched, when a file (or link, or directory) of that name exists;
+// 1 on any other failure, with errno telling why.
+int ImageCreate_TIFF(const char* name, int* width, int* height, int* samples,
+                     unsigned char* pixels);
+
 // The writer's pieces, exposed for tests. Each returns false when its bytes
 // could not be handed to the stream.
 

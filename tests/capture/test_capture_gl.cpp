@@ -357,7 +357,9 @@ TEST_F(CaptureTest, UncreatableFileIsReportedAndTheCounterMovesOn) {
   const Output o = capture();
   EXPECT_NE(o.result, 0);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "Image file Write Error\n");
+  // The fixed line, then which file and why.
+  EXPECT_EQ(o.err, "Image file Write Error\n" + std::string(zc::Imagename) +
+                       " : No such file or directory\n");
   const int failed = number_of(zc::Imagename);
   ASSERT_GT(failed, 0);
 
@@ -383,7 +385,8 @@ TEST_F(CaptureTest, ShortWriteIsReportedAndLeavesNoFile) {
 
   EXPECT_NE(o.result, 0);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "Image file Write Error\n");
+  EXPECT_EQ(o.err,
+            "Image file Write Error\n" + std::string(zc::Imagename) + " : File too large\n");
   EXPECT_TRUE(listing(dir_.path()).empty());
 }
 

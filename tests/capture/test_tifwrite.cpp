@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -280,4 +281,28 @@ TEST_F(TiffWriteFailure, SizesTheLayoutCannotHoldAreRefused) {
     EXPECT_EQ(write(dir / "a.tif", c.w, c.h, c.n, pixels), 1);
     EXPECT_FALSE(fs::exists(dir / "a.tif"));
   }
+}
+
+// Creating only: whatever already holds the name is left as it is, with 2;
+// a fresh name gets the same bytes as the plain writer gives.
+TEST(TiffCreate, TakenNamesAreLeftAloneAndAFreeOneIsWritten) {
+  ScratchDir dir;
+  std::vector<unsigned char> pixels = gl_rows(40, 30);
+  int w = 40, h = 30, n = 3;
+  zctest::write_file(dir / "file.tif", "earlier run");
+  fs::create_directory(dir / "dir.tif");
+  fs::create_symlink("target.tif", dir / "dangling.tif");
+  for (const char* taken : {"file.tif", "dir.tif", "dangling.tif"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(zc::ImageCreate_TIFF((dir / taken).c_str(), &w, &h, &n, pixels.data()), 2);
+  }
+  EXPECT_EQ(zctest::read_file(dir / "file.tif"), "earlier run");
+  EXPECT_FALSE(fs::exists(dir / "target.tif"));
+
+  ASSERT_EQ(zc::ImageCreate_TIFF((dir / "new.tif").c_str(), &w, &h, &n, pixels.data()), 0);
+  ASSERT_EQ(write(dir / "plain.tif", 40, 30, 3, pixels), 0);
+  EXPECT_EQ(zctest::read_file(dir / "new.tif"), zctest::read_file(dir / "plain.tif"));
+  errno = 0;
+  EXPECT_EQ(zc::ImageCreate_TIFF((dir / "missing/new.tif").c_str(), &w, &h, &n, pixels.data()), 1);
+  EXPECT_EQ(errno, ENOENT);
 }

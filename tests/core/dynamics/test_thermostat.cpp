@@ -153,3 +153,43 @@ TEST(Thermostat, HeatingInRampModeLeavesOnlyATransient) {
   EXPECT_EQ(sim.Temp, 100.0);
   EXPECT_NEAR(free_temperature(), 100.0, 1e-9);
 }
+
+// Heating stops, with one line and nothing changed, before the target passes
+// 1e6 K or an atom 1e5 m/s; the trio's fastest atom moves at 400 m/s.
+TEST(Thermostat, HeatingStopsShortOfAbsurdTargetsAndSpeeds) {
+  struct Case {
+    const char* name;
+    double temp, speedup; // start target (K), factor on the start velocities
+    const char* line;
+  } cases[] = {
+      {"target at the bound", 2.5e5, 1.0, "********  Heating  ********\n"},
+      {"target past the bound", 2.6e5, 1.0,
+       "(Heating refused: the target would be 1.040e+06 K, above 1e+06 K.)\n"},
+      {"target not a number", std::nan(""), 1.0,
+       "(Heating refused: the target would be nan K, above 1e+06 K.)\n"},
+      {"speed past the bound", 300.0, 126.0,
+       "(Heating refused: atom 2 would move at 1.008e+05 m/s, above 1e+05 m/s.)\n"},
+      {"speed overflows", 300.0, 1e300,
+       "(Heating refused: atom 1 would move at inf m/s, above 1e+05 m/s.)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zctest::TempModel m(trio("1 Iprob\n300.0 0.0 Temp,Dtemp\n", ""));
+    m.load();
+    sim.Temp = c.temp;
+    for (int i = 0; i < 3; ++i) {
+      sim.Vx[i] *= c.speedup;
+      sim.Vy[i] *= c.speedup;
+      sim.Vz[i] *= c.speedup;
+    }
+    const double vy = sim.Vy[1];
+    const bool refused = c.line[0] == '(';
+    testing::internal::CaptureStderr();
+    Heating();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(sim.Vy[1], refused ? vy : 2.0 * vy);
+    if (!refused) {
+      EXPECT_EQ(sim.Temp, 4.0 * c.temp);
+    }
+  }
+}

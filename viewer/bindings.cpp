@@ -86,8 +86,8 @@ void usage(std::FILE* out) {
                "from data/ in the working directory: fort3 (run parameters), fort1 (atoms),\n"
                "fort12 (groups), fort2 (boundary conditions), fort13 (atoms to show,\n"
                "optional) and param (graphics parameters). SPDIV is the number of latitude\n"
-               "bands of every atom sphere (4 when missing, zero or negative). The run\n"
-               "starts paused: s starts it.\n"
+               "bands of every atom sphere (4 when missing, zero or negative; at most 64).\n"
+               "The run starts paused: s starts it.\n"
                "\n");
   for (const Binding& b : table) std::fprintf(out, "  %-21s %s\n", b.input, b.effect);
   std::fprintf(out, "  %-21s %s\n", "Escape", "quit at once, silently");

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "auxkit.h"
+#include "bondlines.h"
 #include "cardanoi.h"
 #include "core.h"
 #include "finite.h"
@@ -15,11 +17,13 @@
 
 namespace zc {
 
+// X, Y and Z are all measured in units of the x edge (Runit), so all three
+// take that edge; the y and z edges would stretch a cell that is not cubic.
 void tographic(int i) {
   State& s = sim;
   s.xx[i] = s.X[i] * s.Celx * vs.TransFacX;
-  s.yy[i] = s.Y[i] * s.Cely * vs.TransFacY;
-  s.zz[i] = s.Z[i] * s.Celz * vs.TransFacZ;
+  s.yy[i] = s.Y[i] * s.Celx * vs.TransFacY;
+  s.zz[i] = s.Z[i] * s.Celx * vs.TransFacZ;
 }
 
 void mdtographic() {
@@ -112,6 +116,10 @@ void draw_moved_atom(int a) {
   glPopMatrix();
 }
 
+// Each bond is drawn under the view transform applied and undone once more
+// than for the bond before. When undoing it gives back the matrix bit for bit
+// (no rotation, unit zoom), every bond is drawn under one and the same matrix,
+// so they all go in one batch.
 void draw_bonds() {
   const State& s = sim;
   const int* Il = s.Il;
@@ -120,11 +128,31 @@ void draw_bonds() {
   const double* yy = s.yy;
   const double* zz = s.zz;
   glPushMatrix();
-  for (int k = 0; k < s.Km; ++k) {
+  GLfloat before[16], after[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, before);
+  glPushMatrix();
+  spincontrol(0);
+  spincontrol(1);
+  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  glPopMatrix();
+  const bool fixed = std::memcmp(before, after, sizeof before) == 0;
+  bondlines_begin(vs.colset1);
+  if (fixed) {
     spincontrol(0);
-    Cylinder(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]], vs.colset1);
-    spincontrol(1);
+    bondrun_begin();
+    for (int k = 0; k < s.Km; ++k)
+      bondline(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]]);
+    bondrun_end();
+  } else {
+    for (int k = 0; k < s.Km; ++k) {
+      spincontrol(0);
+      bondrun_begin();
+      bondline(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]]);
+      bondrun_end();
+      spincontrol(1);
+    }
   }
+  bondlines_end();
   glPopMatrix();
 }
 

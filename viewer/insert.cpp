@@ -73,7 +73,7 @@ void NewAtom() {
   const float yv = static_cast<float>(mv[1] * px + mv[5] * py + mv[9] * pz);
   std::fprintf(stderr, "%e %e\n", xv, yv);
   const float xc = static_cast<float>(xv / (s.Celx * vs.TransFacX));
-  const float yc = static_cast<float>(yv / (s.Cely * vs.TransFacY));
+  const float yc = static_cast<float>(yv / (s.Celx * vs.TransFacY));
   std::fprintf(stderr, "%e %e\n", xc, yc);
 
   s.Nmole += 1;
@@ -94,8 +94,8 @@ void NewAtom() {
   // From window-aligned space into the model; adding 0 turns a -0 from the
   // unprojection into 0.
   s.X[n] = px / (s.Celx * vs.TransFacX) + 0.0;
-  s.Y[n] = py / (s.Cely * vs.TransFacY) + 0.0;
-  s.Z[n] = pz / (s.Celz * vs.TransFacZ) + 0.0;
+  s.Y[n] = py / (s.Celx * vs.TransFacY) + 0.0;
+  s.Z[n] = pz / (s.Celx * vs.TransFacZ) + 0.0;
   tographic(n);
   std::fprintf(stderr, "%e %e %e\n", s.X[n], s.Y[n], s.Z[n]);
 }

@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
 
   sim.spdiv = argc > 1 ? leading_int(argv[1]) : 0;
   if (sim.spdiv <= 0) sim.spdiv = 4;
+  // Finer spheres than this show nothing more in a 500-pixel window.
+  if (sim.spdiv > zc::SPDIVMAX) {
+    std::fprintf(stderr, "(spdiv %d is above %d: %d is used.)\n", sim.spdiv, zc::SPDIVMAX,
+                 zc::SPDIVMAX);
+    sim.spdiv = zc::SPDIVMAX;
+  }
 
   zc::heaptune();
   auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);

@@ -68,7 +68,11 @@ void MoveOff() {
   vs.motion = -1;
 }
 
+// Its hits are used only while nothing is picked or while the pointer stands
+// at the press position; every pass costs a full drawing of the atoms (and
+// Mesa's selection path keeps memory from each).
 void selectpass() {
+  if (vs.diff_x != 0.0f || vs.diff_y != 0.0f) return;
   const State& s = sim;
   int x, y;
   auxGetMouseLoc(&x, &y);
@@ -97,8 +101,7 @@ void selectpass() {
   glMatrixMode(GL_MODELVIEW);
   glFlush();
   const int hits = glRenderMode(GL_RENDER);
-
-  if (vs.diff_x == 0.0f && vs.diff_y == 0.0f) processHits(hits, vs.selectBuf);
+  processHits(hits, vs.selectBuf);
 }
 
 // Of all atoms under the pointer, the one nearest to the viewer.
@@ -132,11 +135,12 @@ void ModelMove() {
   vs.diff_x = xv - vs.first0_x;
   vs.diff_y = yv - vs.first0_y;
   const double dX = (xv - vs.first_x) / (s.Celx * vs.TransFacX);
-  const double dY = (yv - vs.first_y) / (s.Cely * vs.TransFacY);
+  // Cell units are x-edge units on every axis.
+  const double dY = (yv - vs.first_y) / (s.Celx * vs.TransFacY);
   // At most 5e-12 m per integration step: faster pointer motion is dropped.
   const float limit = 5e-12f * s.Gstep;
   const double lx = s.Celx * dX;
-  const double ly = s.Cely * dY;
+  const double ly = s.Celx * dY;
   if (lx * lx + ly * ly <= static_cast<double>(limit) * static_cast<double>(limit)) {
     vs.move_x = static_cast<float>(dX);
     vs.move_y = static_cast<float>(dY);

@@ -56,15 +56,30 @@ void rotateframe() {
   vs.spin_ly = vs.spin_y;
 }
 
-void ScaleUp() {
-  vs.scale = static_cast<float>(static_cast<double>(vs.scale) * 1.5);
+namespace {
+
+// At 100 one atom fills the window; at 0.01 the window spans some 170 nm,
+// far more than any cell of 200 atoms. Beyond, the zoom only runs on to
+// infinity or zero, and an insertion far out of the cell.
+inline constexpr double SCALEMIN = 0.01;
+inline constexpr double SCALEMAX = 100.0;
+
+void zoom(double factor) {
+  const float next = static_cast<float>(static_cast<double>(vs.scale) * factor);
+  if (!(next >= SCALEMIN && next <= SCALEMAX)) {
+    std::fprintf(stderr, "(Zoom refused: scale=%10.3e would be outside %.0e .. %.0e.)\n", next,
+                 SCALEMIN, SCALEMAX);
+    return;
+  }
+  vs.scale = next;
   std::fprintf(stderr, "scale=%10.3e\n", vs.scale);
 }
 
-void ScaleDown() {
-  vs.scale = static_cast<float>(static_cast<double>(vs.scale) * 0.6666667f);
-  std::fprintf(stderr, "scale=%10.3e\n", vs.scale);
-}
+} // namespace
+
+void ScaleUp() { zoom(1.5); }
+
+void ScaleDown() { zoom(0.6666667f); }
 
 void viewvolume() {
   if (vs.O_P == 0)

@@ -1,7 +1,8 @@
 // The cost of one drawn frame of a 200-atom graphene flake with spheres of 4
 // and 16 bands (the benchmark's argument): drawing alone (plain and with the
 // stress ellipsoids), a frame with the calculation running (Gstep 10), the
-// frame step alone, and a frame while the right button picks.
+// frame step alone, a frame while the right button picks, and the selection
+// pass alone.
 // Needs an X display with GLX, e.g.
 //   xvfb-run -s "-screen 0 1280x1024x24 +extension GLX" build/bench/viewer/viewer_bench
 #include <benchmark/benchmark.h>
@@ -104,12 +105,25 @@ void BM_FramePicking(benchmark::State& state) {
   frame_rate(state);
 }
 
+// The selection pass alone, as it runs while nothing is picked.
+void BM_SelectPass(benchmark::State& state) {
+  zc::sim.spdiv = static_cast<int>(state.range(0));
+  zc::vs.STRESS = 1;
+  for (auto _ : state) {
+    zc::vs.motion = -1;
+    zc::vs.diff_x = zc::vs.diff_y = 0.0f;
+    zc::selectpass();
+  }
+  zc::vs.motion = -1;
+}
+
 BENCHMARK(BM_FramePlain)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameStress)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameRunningPlain)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameRunningStress)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePicking)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectPass)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int bench_argc;
 char** bench_argv;

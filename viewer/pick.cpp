@@ -68,14 +68,8 @@ void MoveOff() {
   vs.motion = -1;
 }
 
-// Its hits are used only while nothing is picked or while the pointer stands
-// at the press position; every pass costs a full drawing of the atoms (and
-// Mesa's selection path keeps memory from each).
-void selectpass() {
-  if (vs.diff_x != 0.0f || vs.diff_y != 0.0f) return;
+int selectat(int x, int y) {
   const State& s = sim;
-  int x, y;
-  auxGetMouseLoc(&x, &y);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
 
@@ -100,7 +94,17 @@ void selectpass() {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glFlush();
-  const int hits = glRenderMode(GL_RENDER);
+  return glRenderMode(GL_RENDER);
+}
+
+// Its hits are used only while nothing is picked or while the pointer stands
+// at the press position; every pass costs a full drawing of the atoms (and
+// Mesa's selection path keeps memory from each).
+void selectpass() {
+  if (vs.diff_x != 0.0f || vs.diff_y != 0.0f) return;
+  int x, y;
+  auxGetMouseLoc(&x, &y);
+  const int hits = selectat(x, y);
   processHits(hits, vs.selectBuf);
 }
 

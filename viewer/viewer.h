@@ -46,6 +46,7 @@ void Mix();
 void MoveOn();
 void MoveOff();
 void selectpass(); // the picking branch of ModelSpin
+int selectat(int x, int y); // the selection records at pixel (x, y) in vs.selectBuf; the hit count
 void processHits(int hits, const unsigned int* buffer);
 void ModelMove();
 void FeedBack(int atom, const float* m);

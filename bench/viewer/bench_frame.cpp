@@ -19,7 +19,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "glheaders.h"
-#include "glparam.h"
+#include "quietstart.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -53,12 +53,6 @@ void write_model(const fs::path& dir) {
   std::ofstream(dir / "data/fort12");
   std::ofstream(dir / "data/fort2");
   std::ofstream(dir / "data/param") << "0.5\n2e10\n0 0 100\n10\n";
-}
-
-// Keeps the start-up's and the run's lines out of the benchmark's report.
-void quiet(std::FILE* stream) {
-  std::fflush(stream);
-  if (!std::freopen("/dev/null", "w", stream)) std::perror("/dev/null");
 }
 
 void frame_rate(benchmark::State& state) {
@@ -154,28 +148,11 @@ int main(int argc, char** argv) {
   write_model(dir);
   fs::current_path(dir);
 
-  zc::heaptune();
-  auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
-  auxInitPosition(370, 100, zc::vs.xsize, zc::vs.ysize);
-  auxInitWindow("viewer_bench");
-  zc::glstate();
-  quiet(stderr);
-  const int out = dup(1);
-  quiet(stdout);
-  zc::setpaths();
-  zc::glparam(zc::vs.Eyex, zc::vs.Eyey, zc::vs.Eyez);
-  zc::sim.spdiv = 4;
-  zc::sim.Ns = 0;
-  zc::vs.Intcalc = 1;
-  zc::cmd0();
-  zc::cmd1();
+  zcbench::open_and_load("viewer_bench");
   // Twenty frame steps: the stress display then shows averaged, distinct tensors.
   zc::CalcStart();
   for (int k = 0; k < 20; ++k) zc::mdproceed();
   zc::CalcStop();
-  std::fflush(stdout);
-  dup2(out, 1);
-  close(out);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
 

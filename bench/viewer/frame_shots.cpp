@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "auxkit.h"
 #include "core.h"
 #include "glheaders.h"
-#include "glparam.h"
+#include "quietstart.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -22,11 +20,6 @@ namespace {
 
 std::string outdir;
 bool shown = false;
-
-void quiet(std::FILE* stream) {
-  std::fflush(stream);
-  if (!std::freopen("/dev/null", "w", stream)) std::perror("/dev/null");
-}
 
 bool all_zero(const std::vector<unsigned char>& p) {
   for (unsigned char c : p)
@@ -54,29 +47,9 @@ void save(const std::string& name) {
 void pickgrid(const std::string& name) {
   std::FILE* f = std::fopen((outdir + "/" + name + ".hits").c_str(), "w");
   if (!f) std::exit(2);
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
   for (int y = 10; y < 500; y += 20)
     for (int x = 10; x < 500; x += 20) {
-      glSelectBuffer(zc::SELECTBUFSIZE, zc::vs.selectBuf);
-      glRenderMode(GL_SELECT);
-      glInitNames();
-      glPushName(~0u);
-      glMatrixMode(GL_PROJECTION);
-      glPushMatrix();
-      glLoadIdentity();
-      gluPickMatrix(x - 1.0, (viewport[3] - y) + 1.0, 2.0, 2.0, viewport);
-      glOrtho(zc::vs.panx1, zc::vs.panx2, zc::vs.pany1, zc::vs.pany2, zc::vs.panz1, zc::vs.panz2);
-      glMatrixMode(GL_MODELVIEW);
-      glPushMatrix();
-      zc::spincontrol(0);
-      for (int i = 0; i < zc::sim.Nshow; ++i)
-        zc::DrawObject(GL_SELECT, zc::sim.Ishow[i], zc::vs.colset0);
-      glPopMatrix();
-      glMatrixMode(GL_PROJECTION);
-      glPopMatrix();
-      glMatrixMode(GL_MODELVIEW);
-      const int hits = glRenderMode(GL_RENDER);
+      const int hits = zc::selectat(x, y);
       std::fprintf(f, "%d %d %d", x, y, hits);
       const unsigned int* p = zc::vs.selectBuf;
       for (int h = 0; h < hits; ++h) {
@@ -179,22 +152,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   outdir = argv[1];
-  auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
-  auxInitPosition(370, 100, zc::vs.xsize, zc::vs.ysize);
-  auxInitWindow("frame_shots");
-  zc::glstate();
-  quiet(stderr);
-  const int out = dup(1);
-  quiet(stdout);
-  zc::setpaths();
-  zc::glparam(zc::vs.Eyex, zc::vs.Eyey, zc::vs.Eyez);
-  zc::sim.spdiv = 4;
-  zc::sim.Ns = 0;
-  zc::vs.Intcalc = 1;
-  zc::cmd0();
-  zc::cmd1();
-  dup2(out, 1);
-  close(out);
+  zcbench::open_and_load("frame_shots");
   auxReshapeFunc(on_reshape);
   auxIdleFunc(run);
   auxMainLoop(none);

@@ -61,4 +61,16 @@ void close_context() {
 // The program's own start-up state.
 void startup_state() { zc::glstate(); }
 
+bool ContextSuite::context = false;
+
+void test_view() {
+  startup_state();
+  glViewport(0, 0, 500, 500);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-20, 20, -20, 20, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 } // namespace gltest

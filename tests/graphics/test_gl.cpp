@@ -61,20 +61,11 @@ std::vector<FbPrim> feedback(const std::function<void()>& draw) {
   return out;
 }
 
-class RealGL : public ::testing::Test {
+class RealGL : public gltest::ContextSuite {
 protected:
-  static void SetUpTestSuite() { context = gltest::open_context(); }
-  static void TearDownTestSuite() { gltest::close_context(); }
-
   void SetUp() override {
     ASSERT_TRUE(context) << "no GL context on Xvfb";
-    gltest::startup_state();
-    glViewport(0, 0, 500, 500);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-20, 20, -20, 20, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gltest::test_view();
     draw.sphere0 = 5.0;
     draw.stress0 = 10.0;
     draw.spdiv = 4;
@@ -84,11 +75,8 @@ protected:
 
   void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
-  static bool context;
   zc::DrawSettings draw;
 };
-
-bool RealGL::context = false;
 
 Rgba get_light(GLenum what) {
   Rgba v{};

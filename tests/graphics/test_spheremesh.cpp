@@ -130,20 +130,11 @@ std::vector<GLuint> hits(const Scene& sc,
   return all;
 }
 
-class SphereMesh : public ::testing::Test {
+class SphereMesh : public gltest::ContextSuite {
 protected:
-  static void SetUpTestSuite() { context = gltest::open_context(); }
-  static void TearDownTestSuite() { gltest::close_context(); }
-
   void SetUp() override {
     ASSERT_TRUE(context) << "no GL context on Xvfb";
-    gltest::startup_state();
-    glViewport(0, 0, 500, 500);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-20, 20, -20, 20, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gltest::test_view();
     zc::sim.sphere0 = 2.0;
     zc::sim.stress0 = 10.0;
   }
@@ -152,11 +143,7 @@ protected:
     glShadeModel(GL_SMOOTH);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
-
-  static bool context;
 };
-
-bool SphereMesh::context = false;
 
 TEST_F(SphereMesh, SamePixelsAndHitsAsOnePolygonPerFacet) {
   for (const Scene& sc : scenes) {

@@ -6,7 +6,7 @@
 
 #include "auxkit.h"
 #include "core.h"
-#include "mimage.h"
+#include "overlap.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -31,31 +31,6 @@ void fresh_atom(int n) {
   s.Sxx[n] = s.Syy[n] = s.Szz[n] = s.Sxy[n] = s.Syz[n] = s.Szx[n] = 0.0;
   s.Sxxta[n] = s.Syyta[n] = s.Szzta[n] = s.Sxyta[n] = s.Syzta[n] = s.Szxta[n] = 0.0;
   s.Sxxdisp[n] = s.Syydisp[n] = s.Szzdisp[n] = s.Sxydisp[n] = s.Syzdisp[n] = s.Szxdisp[n] = 0.0;
-}
-
-// Nearer than this, an inserted atom sits on one already there: the force
-// routine divides by their distance. Far below any bond (C-C 1.42 A, Cu-Cu
-// 2.55 A), so no placement a user means is refused.
-inline constexpr double INSERTMIN = 0.5e-10; // m
-
-// The periodic image nearest to the origin along one axis, any distance away.
-double nearest_image(double d, double L, bool periodic) {
-  return periodic ? d - L * std::nearbyint(d / L) : d;
-}
-
-// The first atom nearer than INSERTMIN to (x, y, z), in cell units, and its
-// distance in metres; -1 when there is none.
-int crowding(double x, double y, double z, double& dist) {
-  const State& s = sim;
-  const Cell c = cell();
-  for (int a = 0; a < s.Nmole; ++a) {
-    const double dx = nearest_image(s.X[a] - x, c.Lx, c.px);
-    const double dy = nearest_image(s.Y[a] - y, c.Ly, c.py);
-    const double dz = nearest_image(s.Z[a] - z, c.Lz, c.pz);
-    dist = std::sqrt(dx * dx + dy * dy + dz * dz) * s.Runit;
-    if (!(dist >= INSERTMIN)) return a;
-  }
-  return -1;
 }
 
 } // namespace
@@ -95,11 +70,13 @@ void NewAtom() {
   const double nx = px / (s.Celx * vs.TransFacX) + 0.0;
   const double ny = py / (s.Celx * vs.TransFacY) + 0.0;
   const double nz = pz / (s.Celx * vs.TransFacZ) + 0.0;
+  // An atom on top of another (or its periodic image) would divide the
+  // forces by zero.
   double dist = 0.0;
-  const int near = crowding(nx, ny, nz, dist);
+  const int near = overlap(nx, ny, nz, s.Nmole, dist);
   if (near >= 0) {
-    std::fprintf(stderr, "(New atom refused: %.3e m from atom %d, nearer than %.1e m.)\n", dist,
-                 near + 1, INSERTMIN);
+    std::fprintf(stderr, "(New atom refused: %.4f A from atom %d, closer than %g A.)\n", dist,
+                 near + 1, MINSEP);
     return;
   }
 

@@ -96,8 +96,7 @@ class Bounds(ViewerCase):
         p.xdo("click", "2")
         line = p.wait_err(r"^\(New atom refused: ", after=n + 9)
         self.assertRegex(p.err_lines()[line],
-                         r"^\(New atom refused: 0\.000e\+00 m from atom 2, nearer than "
-                         r"5\.0e-11 m\.\)$")
+                         r"^\(New atom refused: 0\.0000 A from atom 2, closer than 0\.5 A\.\)$")
         p.key("s")
         p.wait_err(r"^\(step/10\)3\(")
         self.assertFalse(any(l.startswith("(Nmole)3") for l in p.err_lines()))

@@ -73,10 +73,10 @@ void NewAtom() {
   // An atom on top of another (or its periodic image) would divide the
   // forces by zero.
   double dist = 0.0;
-  const int near = overlap(nx, ny, nz, s.Nmole, dist);
-  if (near >= 0) {
+  const int other = overlap(nx, ny, nz, s.Nmole, dist);
+  if (other >= 0) {
     std::fprintf(stderr, "(New atom refused: %.4f A from atom %d, closer than %g A.)\n", dist,
-                 near + 1, MINSEP);
+                 other + 1, MINSEP);
     return;
   }
 

@@ -8,6 +8,7 @@
 #include "bindings.h"
 #include "core.h"
 #include "glparam.h"
+#include "spheremesh.h"
 #include "viewer.h"
 #include "viewstate.h"
 

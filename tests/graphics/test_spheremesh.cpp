@@ -14,9 +14,10 @@
 #include "glcontext.h"
 #include "glrecord.h"
 #include "primitives.h"
-#include "state.h"
 
 namespace {
+
+zc::DrawSettings ds; // what both spheres are drawn with
 
 // The facets one polygon each, straight from the surface formula.
 void polygon_sphere(double r1, double r2, double r3, int n) {
@@ -73,15 +74,17 @@ void draw(const Scene& sc, const std::function<void(double, double, double)>& sp
   gltrace::calls.clear(); // the call log is not looked at here
 }
 
+void mesh(double s1, double s2, double s3) { zc::CuSphere(ds, s1, s2, s3); }
+
 void reference(double s1, double s2, double s3) {
-  const double r0 = zc::sim.sphere0, t = zc::sim.stress0;
+  const double r0 = ds.sphere0, t = ds.stress0;
   auto radius = [&](double s) {
     const double r = r0 * (1.0 + s / t);
     return r >= r0 ? r : r0;
   };
   const double r1 = radius(s1), r2 = radius(s2), r3 = radius(s3);
   if (r1 > r0 && r2 > r0 && r3 > r0) glColor4fv(zc::colset4);
-  polygon_sphere(r1, r2, r3, zc::sim.spdiv);
+  polygon_sphere(r1, r2, r3, ds.spdiv);
 }
 
 std::vector<unsigned char> picture(const Scene& sc,
@@ -135,8 +138,8 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(context) << "no GL context on Xvfb";
     gltest::test_view();
-    zc::sim.sphere0 = 2.0;
-    zc::sim.stress0 = 10.0;
+    ds.sphere0 = 2.0;
+    ds.stress0 = 10.0;
   }
 
   void TearDown() override {
@@ -148,9 +151,9 @@ protected:
 TEST_F(SphereMesh, SamePixelsAndHitsAsOnePolygonPerFacet) {
   for (const Scene& sc : scenes) {
     SCOPED_TRACE(sc.name);
-    zc::sim.spdiv = sc.n;
+    ds.spdiv = sc.n;
     const std::vector<unsigned char> want = picture(sc, reference);
-    const std::vector<unsigned char> got = picture(sc, zc::CuSphere);
+    const std::vector<unsigned char> got = picture(sc, mesh);
     int lit = 0, differ = 0;
     for (std::size_t k = 0; k < want.size(); ++k) {
       lit += want[k] != 0;
@@ -161,7 +164,7 @@ TEST_F(SphereMesh, SamePixelsAndHitsAsOnePolygonPerFacet) {
     if (sc.n > 16) continue; // selection in the plain way is slow at fine subdivisions
     const std::vector<GLuint> want_hits = hits(sc, reference);
     EXPECT_GT(want_hits.size(), 20u * 20u); // some points hit an atom
-    EXPECT_EQ(hits(sc, zc::CuSphere), want_hits);
+    EXPECT_EQ(hits(sc, mesh), want_hits);
   }
 }
 

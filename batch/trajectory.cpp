@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "peratom.h"
 #include "state.h"
 
 namespace zc {
@@ -44,7 +45,7 @@ bool write_xyz_frame(std::FILE* f, int frame) {
                  sp == 4 ? "Cu" : "C", sp, s.X[i] * ang, s.Y[i] * ang, s.Z[i] * ang,
                  s.Vx[i] * vel, s.Vy[i] * vel, s.Vz[i] * vel, s.Vx[i] * pm, s.Vy[i] * pm,
                  s.Vz[i] * pm, s.Fx[i] * m * frc, s.Fy[i] * m * frc, s.Fz[i] * m * frc,
-                 s.Epi[i] * s.Unite / s.EV, s.Sxx[i] * prs, s.Syy[i] * prs, s.Szz[i] * prs,
+                 atom_energy_ev(s, i), s.Sxx[i] * prs, s.Syy[i] * prs, s.Szz[i] * prs,
                  s.Syz[i] * prs, s.Szx[i] * prs, s.Sxy[i] * prs);
   }
   return std::ferror(f) == 0;

@@ -5,6 +5,7 @@
 #include "auxkit.h"
 #include "capture.h"
 #include "core.h"
+#include "hud.h"
 #include "viewer.h"
 
 namespace zc {
@@ -55,6 +56,11 @@ const Binding table[] = {
     {0, 'B', Quenching, nullptr, "B", "quench: velocities x 0.5, target temperature x 0.25"},
     {0, 'w', ShadeMode, nullptr, "w", "toggle flat and smooth shading"},
     {0, 'u', StressOn, nullptr, "u", "toggle the atomic stress ellipsoids"},
+    {0, 't', StatusToggle, nullptr, "t", "status line: step, time, temperature, energies, modes"},
+    {0, 'e', PlotToggle, nullptr, "e", "live plots of temperature and total energy"},
+    {0, 'v', LegendToggle, nullptr, "v", "legend: axes, cell indicator, highlight, stress colour"},
+    {0, 'a', ColourCycle, nullptr, "a", "atom colours: as usual, species, energy, pressure"},
+    {0, 'T', HelpToggle, nullptr, "T", "show or hide this table of keys"},
     {AUX_MIDDLEBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<NewAtom>, "middle button press",
      "insert a carbon atom under the pointer"},
     {0, 's', CalcStart, nullptr, "s", "start the calculation"},
@@ -63,7 +69,23 @@ const Binding table[] = {
     {0, 'Q', ForcedQuit, nullptr, "Q", "quit at once, without the timing report"},
 };
 
+// The rows after the table's.
+const HelpRow extra[] = {
+    {"Escape", "quit at once, silently"},
+    {"closing the window", "the same"},
+};
+
+constexpr int ntable = sizeof table / sizeof table[0];
+constexpr int nextra = sizeof extra / sizeof extra[0];
+
 } // namespace
+
+int helprows() { return ntable + nextra; }
+
+HelpRow helprow(int k) {
+  if (k < ntable) return HelpRow{table[k].input, table[k].effect};
+  return extra[k - ntable];
+}
 
 void realdraw() {
   auxIdleFunc(ModelSpin);
@@ -79,7 +101,7 @@ void realdraw() {
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: zarncarbon [SPDIV]\n"
+               "usage: zarncarbon [--hud] [--hud-log FILE] [SPDIV]\n"
                "       zarncarbon --help | --version\n"
                "\n"
                "Interactive molecular dynamics of carbon nanostructures. The model is read\n"
@@ -89,9 +111,12 @@ void usage(std::FILE* out) {
                "bands of every atom sphere (4 when missing, zero or negative; at most 64).\n"
                "The run starts paused: s starts it.\n"
                "\n");
-  for (const Binding& b : table) std::fprintf(out, "  %-21s %s\n", b.input, b.effect);
-  std::fprintf(out, "  %-21s %s\n", "Escape", "quit at once, silently");
-  std::fprintf(out, "  %-21s %s\n", "closing the window", "the same");
+  hudusage(out);
+  std::fprintf(out, "\n");
+  for (int k = 0; k < helprows(); ++k) {
+    const HelpRow r = helprow(k);
+    std::fprintf(out, "  %-21s %s\n", r.input, r.effect);
+  }
 }
 
 } // namespace zc

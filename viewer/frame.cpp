@@ -11,6 +11,7 @@
 #include "cardanoi.h"
 #include "core.h"
 #include "finite.h"
+#include "hud.h"
 #include "primitives.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -212,9 +213,10 @@ void ModelDraw() {
   glPopMatrix();
 
   mdproceed();
+  paintatoms();
   const int* Ishow = s.Ishow;
   if (vs.motion == -1) {
-    for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], vs.colset1);
+    for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], atomcolour(Ishow[i]));
     draw_bonds();
   } else if (vs.SIGN == 0) {
     ModelMove();
@@ -223,7 +225,7 @@ void ModelDraw() {
       if (a == vs.motion)
         draw_moved_atom(a);
       else
-        draw_atom(a, vs.colset1);
+        draw_atom(a, atomcolour(a));
     }
     draw_bonds();
   } else {
@@ -234,10 +236,11 @@ void ModelDraw() {
       if (s.Nkvr[a] == g && g >= 0)
         draw_moved_atom(a);
       else
-        draw_atom(a, vs.colset1);
+        draw_atom(a, atomcolour(a));
     }
   }
 
+  hudframe();
   glFlush();
   auxSwapBuffers();
   GetViewInfo();

@@ -8,6 +8,7 @@
 #include "bindings.h"
 #include "core.h"
 #include "glparam.h"
+#include "hud.h"
 #include "spheremesh.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -40,10 +41,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Only words that start with "--" are options; the first other word is SPDIV.
+  const char* spdivarg = nullptr;
+  for (int a = 1; a < argc; ++a) {
+    if (std::strncmp(argv[a], "--", 2) != 0) {
+      if (!spdivarg) spdivarg = argv[a];
+    } else if (!zc::hudoption(argc, argv, a)) {
+      std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n", argv[a]);
+      return -1;
+    }
+  }
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
 
-  sim.spdiv = argc > 1 ? leading_int(argv[1]) : 0;
+  sim.spdiv = spdivarg ? leading_int(spdivarg) : 0;
   if (sim.spdiv <= 0) sim.spdiv = 4;
   // Finer spheres than this show nothing more in a 500-pixel window.
   if (sim.spdiv > zc::SPDIVMAX) {

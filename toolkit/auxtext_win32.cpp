@@ -1,0 +1,70 @@
+// Overlay text over WGL: the system's fixed and GUI fonts turned into display
+// lists by wglUseFontBitmaps on first use. When that fails (no font, no list
+// space) text is silently left out, as the interface allows.
+#include "auxkit.h"
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+namespace {
+
+constexpr int kFirst = 32, kCount = 95; // printable ASCII
+
+struct Face {
+  bool tried = false;
+  GLuint base = 0; // 0: no font
+  int width[kCount] = {};
+  int height = 0;
+};
+
+Face faces[2];
+
+Face& face(int font) {
+  Face& f = faces[font == AUX_FONT_SMALL ? 1 : 0];
+  if (f.tried) return f;
+  f.tried = true;
+  HDC dc = wglGetCurrentDC();
+  if (!dc) return f;
+  HGDIOBJ font_object = GetStockObject(font == AUX_FONT_SMALL ? DEFAULT_GUI_FONT : ANSI_FIXED_FONT);
+  HGDIOBJ old = SelectObject(dc, font_object);
+  TEXTMETRICA tm;
+  INT widths[kCount];
+  const GLuint base = glGenLists(kCount);
+  if (base != 0 && GetTextMetricsA(dc, &tm) &&
+      GetCharWidth32A(dc, kFirst, kFirst + kCount - 1, widths) &&
+      wglUseFontBitmapsA(dc, kFirst, kCount, base)) {
+    f.base = base;
+    for (int k = 0; k < kCount; ++k) f.width[k] = widths[k];
+    f.height = tm.tmHeight + tm.tmExternalLeading;
+  } else if (base != 0) {
+    glDeleteLists(base, kCount);
+  }
+  if (old) SelectObject(dc, old);
+  return f;
+}
+
+bool printable(unsigned char c) { return c >= kFirst && c < kFirst + kCount; }
+
+} // namespace
+
+void auxDrawText(int font, const char* text) {
+  const Face& f = face(font);
+  if (!f.base) return;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    if (printable(*p)) glCallList(f.base + (*p - kFirst));
+}
+
+int auxTextWidth(int font, const char* text) {
+  const Face& f = face(font);
+  if (!f.base) return 0;
+  int w = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    if (printable(*p)) w += f.width[*p - kFirst];
+  return w;
+}
+
+int auxTextHeight(int font) {
+  const Face& f = face(font);
+  return f.base ? f.height : 0;
+}

@@ -1,0 +1,304 @@
+// The information layer's frame: history and frame rate, then the status
+// line, plots, legend, colour scale and key table, laid out for the window.
+#include "hud.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "auxkit.h"
+#include "bindings.h"
+#include "core.h"
+#include "glheaders.h"
+#include "huddraw.h"
+#include "hudplot.h"
+#include "hudtext.h"
+#include "primitives.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+namespace {
+
+constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+constexpr float kGrey[3] = {0.7f, 0.7f, 0.7f};
+constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+constexpr int kMargin = 4;
+
+void countframe() {
+  using clock = std::chrono::steady_clock;
+  const double now =
+      std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+  if (hud.fps_since < 0.0) {
+    hud.fps_since = now;
+    hud.fps_frames = 0;
+    return;
+  }
+  ++hud.fps_frames;
+  if (now - hud.fps_since >= 0.5) {
+    hud.fps = hud.fps_frames / (now - hud.fps_since);
+    hud.fps_since = now;
+    hud.fps_frames = 0;
+  }
+}
+
+// One legend row: a sample of what it explains, then the text.
+enum Mark { MarkNone, MarkSwatch, MarkLine, MarkBox };
+struct Row {
+  Mark mark;
+  const float* colour;
+  char text[HUDLINE];
+};
+
+constexpr int kMaxRows = 16;
+Row rows[kMaxRows];
+int nrows = 0;
+
+void add(Mark mark, const float* colour, const char* fmt, double v = 0.0) {
+  if (nrows >= kMaxRows) return;
+  Row& r = rows[nrows++];
+  r.mark = mark;
+  r.colour = colour;
+  std::snprintf(r.text, sizeof r.text, fmt, v);
+}
+
+void legendrows() {
+  const State& s = sim;
+  nrows = 0;
+  if (hud.legend) {
+    add(MarkLine, redcolor, "x axis");
+    add(MarkLine, bluecolor, "y axis");
+    add(MarkLine, yellowcolor, "z axis");
+    // The larger box is the reference (a fifth of the cell, unzoomed); the
+    // smaller one is that box times the zoom (zoomed out) or over it (in).
+    const bool in = vs.scale > 1.0f;
+    add(MarkBox, in ? vs.yellowcolor : vs.whitecolor, "cell box: cell x %.2f", vs.bound_box);
+    add(MarkBox, in ? vs.whitecolor : vs.yellowcolor, in ? "inner box: over zoom %.3g"
+                                                         : "inner box: times zoom %.3g",
+        vs.scale);
+    add(MarkSwatch, vs.colset0, vs.SIGN ? "grabbed atom's group" : "grabbed atom");
+    if (!vs.STRESS) {
+      add(MarkSwatch, colset4, "all 3 principal stresses tensile");
+      add(MarkNone, kWhite, "axis = r0 (1 + s/S0), S0 %.3g GPa", s.stress0 * 1e-9);
+    }
+  }
+  if (hud.colouring == ColourSpecies) {
+    add(MarkSwatch, speciescolour[0], "carbon, first body");
+    add(MarkSwatch, speciescolour[1], "carbon, second body");
+    add(MarkSwatch, speciescolour[2], "copper");
+  }
+}
+
+// The colour scale of the energy and pressure colourings.
+constexpr int kRampStops = 17;
+float rampcolours[kRampStops][4];
+
+void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
+  const int c = hud.colouring;
+  double lo, hi;
+  colourrange(&lo, &hi);
+  for (int k = 0; k < kRampStops; ++k)
+    scalecolour(c, static_cast<double>(k) / (kRampStops - 1), rampcolours[k]);
+  std::snprintf(labels[0], HUDLINE, "%s", c == ColourEnergy ? "Epot per atom [eV]"
+                                                            : "pressure [GPa], averaged");
+  std::snprintf(labels[1], HUDLINE, "%.4g", hi);
+  std::snprintf(labels[2], HUDLINE, "%.4g", lo);
+  const int lh = auxTextHeight(AUX_FONT_SMALL);
+  overlay::text(x + w - auxTextWidth(AUX_FONT_SMALL, labels[0]), y + lh - 2, AUX_FONT_SMALL,
+                kWhite, labels[0]);
+  const float top = y + lh + 2, bar = 12.0f, left = x + w - bar;
+  overlay::ramp(left, top, bar, h - lh - 2, rampcolours, kRampStops);
+  overlay::outline(left, top, bar, h - lh - 2, kGrey);
+  overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[1]), top + lh - 3, AUX_FONT_SMALL,
+                kWhite, labels[1]);
+  overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[2]), y + h, AUX_FONT_SMALL,
+                kWhite, labels[2]);
+}
+
+// Where an axis leaves the window inset by m: the far end of the segment
+// from the origin to the axis's tip, clipped (Liang-Barsky). False when none
+// of it shows.
+bool axisend(const double* p0, const double* p1, double w, double h, double m, double* at) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = p1[0] - p0[0], dy = p1[1] - p0[1];
+  const double pq[4][2] = {{-dx, p0[0] - m}, {dx, w - m - p0[0]}, {-dy, p0[1] - m},
+                           {dy, h - m - p0[1]}};
+  for (const auto& e : pq) {
+    if (e[0] == 0.0) {
+      if (e[1] < 0.0) return false;
+    } else {
+      const double r = e[1] / e[0];
+      if (e[0] < 0.0) {
+        if (r > t1) return false;
+        if (r > t0) t0 = r;
+      } else {
+        if (r < t0) return false;
+        if (r < t1) t1 = r;
+      }
+    }
+  }
+  at[0] = p0[0] + t1 * dx;
+  at[1] = p0[1] + t1 * dy;
+  return true;
+}
+
+// The labels x, y, z where the axes run out of the picture, from the view of
+// the frame just drawn.
+struct AxisLabel {
+  bool shown;
+  float x, y;
+};
+AxisLabel axislabels[3];
+
+void placeaxislabels(int w, int h, float top) {
+  double mv[16], pr[16];
+  int vp[4];
+  glPushMatrix();
+  spincontrol(0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glPopMatrix();
+  double o[3];
+  const bool origin = gluProject(0, 0, 0, mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE;
+  for (int k = 0; k < 3; ++k) {
+    AxisLabel& l = axislabels[k];
+    l.shown = false;
+    double tip[3];
+    const double d[3] = {k == 0 ? AxisLength : 0.0, k == 1 ? AxisLength : 0.0,
+                         k == 2 ? AxisLength : 0.0};
+    if (!origin || gluProject(d[0], d[1], d[2], mv, pr, vp, &tip[0], &tip[1], &tip[2]) != GL_TRUE)
+      continue;
+    if (!(o[2] >= 0.0 && o[2] <= 1.0 && tip[2] >= 0.0 && tip[2] <= 1.0)) continue;
+    const double a[2] = {o[0], h - o[1]}, b[2] = {tip[0], h - tip[1]};
+    double at[2];
+    if (std::hypot(b[0] - a[0], b[1] - a[1]) < 1.0) continue; // seen end-on
+    // Clipped to the window below the status line, 12 pixels in.
+    const double a2[2] = {a[0], a[1] - top}, b2[2] = {b[0], b[1] - top};
+    if (!axisend(a2, b2, w, h - top, 12.0, at)) continue;
+    at[1] += top;
+    l.shown = true;
+    l.x = static_cast<float>(at[0]) - 3;
+    l.y = static_cast<float>(at[1]) + 4;
+  }
+}
+
+// Everything the layer draws this frame, for the test hook.
+void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
+  std::FILE* f = hud.log;
+  std::fprintf(f, "frame %ld\n", hud.frames);
+  if (hud.status)
+    for (int k = 0; k < NSTATUS; ++k) std::fprintf(f, "status %s\n", status[k]);
+  if (plots) describeplots(hud.hist, f);
+  for (int k = 0; k < nrows; ++k) std::fprintf(f, "legend %s\n", rows[k].text);
+  if (scale)
+    for (int k = 0; k < 3; ++k) std::fprintf(f, "scale %s\n", scale[k]);
+  if (hud.help)
+    for (int k = 0; k < helprows(); ++k) {
+      const HelpRow r = helprow(k);
+      std::fprintf(f, "help %s: %s\n", r.input, r.effect);
+    }
+  std::fprintf(f, "end\n");
+  if (std::fflush(f) != 0 || std::ferror(f)) {
+    std::fprintf(stderr, "%s : write error.\n", hud.logpath);
+    std::fclose(f);
+    hud.log = nullptr;
+  }
+}
+
+void drawhelp(int w, int h, float top) {
+  const int lh = auxTextHeight(AUX_FONT_SMALL);
+  const int n = helprows();
+  float col = 0;
+  for (int k = 0; k < n; ++k) {
+    const float iw = static_cast<float>(auxTextWidth(AUX_FONT_SMALL, helprow(k).input));
+    if (iw > col) col = iw;
+  }
+  const float ph = static_cast<float>((n + 2) * lh + 8);
+  float y = top + (h - top - ph) / 2;
+  if (y < top) y = top;
+  overlay::rect(kMargin, y, w - 2 * kMargin, ph, kBlack, 0.8f);
+  overlay::outline(kMargin, y, w - 2 * kMargin, ph, kGrey);
+  const float x = kMargin + 8;
+  overlay::text(x, y + lh + 2, AUX_FONT_SMALL, kWhite, "Keys and mouse (T hides this)");
+  for (int k = 0; k < n; ++k) {
+    const HelpRow r = helprow(k);
+    const float yy = y + (k + 2) * lh + 4;
+    overlay::text(x, yy, AUX_FONT_SMALL, kWhite, r.input);
+    overlay::text(x + col + 10, yy, AUX_FONT_SMALL, kGrey, r.effect);
+  }
+}
+
+void drawlegend(int w, float top) {
+  const int lh = auxTextHeight(AUX_FONT_SMALL);
+  float tw = 0;
+  for (int k = 0; k < nrows; ++k) {
+    const float t = static_cast<float>(auxTextWidth(AUX_FONT_SMALL, rows[k].text));
+    if (t > tw) tw = t;
+  }
+  const float pw = tw + 30, x = w - kMargin - pw;
+  overlay::rect(x, top, pw, static_cast<float>(nrows * lh + 6), kBlack, 0.6f);
+  for (int k = 0; k < nrows; ++k) {
+    const Row& r = rows[k];
+    const float base = top + (k + 1) * lh + 1, mid = base - lh / 2.0f + 1;
+    switch (r.mark) {
+    case MarkSwatch: overlay::rect(x + 6, mid - 4, 14, 8, r.colour, 1.0f); break;
+    case MarkLine: overlay::line(x + 5, mid, x + 21, mid, r.colour, 1.0f); break;
+    case MarkBox: overlay::outline(x + 7, mid - 4, 12, 9, r.colour); break;
+    case MarkNone: break;
+    }
+    overlay::text(x + 26, base, AUX_FONT_SMALL, kWhite, r.text);
+  }
+}
+
+char status[NSTATUS][HUDLINE];
+char scale[3][HUDLINE];
+
+} // namespace
+
+void hudframe() {
+  recordhistory(hud.hist);
+  countframe();
+  const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
+  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain))
+    return;
+  ++hud.frames;
+  const int w = vs.xsize, h = vs.ysize;
+  legendrows();
+  overlay::begin(w, h);
+
+  float top = 0;
+  if (hud.status) {
+    statuslines(hud.fps, status);
+    const int lh = auxTextHeight(AUX_FONT_FIXED);
+    const float ph = static_cast<float>(NSTATUS * lh + 6);
+    overlay::rect(0, 0, static_cast<float>(w), ph, kBlack, 0.55f);
+    for (int k = 0; k < NSTATUS; ++k)
+      overlay::text(6, static_cast<float>((k + 1) * lh), AUX_FONT_FIXED, kWhite, status[k]);
+    top = ph;
+  }
+  if (hud.legend) placeaxislabels(w, h, top);
+  if (hud.legend)
+    for (int k = 0; k < 3; ++k)
+      if (axislabels[k].shown) {
+        const float* c = k == 0 ? redcolor : k == 1 ? bluecolor : yellowcolor;
+        overlay::text(axislabels[k].x, axislabels[k].y, AUX_FONT_FIXED, c, k == 0 ? "x" : k == 1 ? "y" : "z");
+      }
+  if (nrows) drawlegend(w, top + kMargin);
+  if (scaled) {
+    const float sh = 140, sw = 150;
+    const float y = nrows ? top + kMargin + nrows * auxTextHeight(AUX_FONT_SMALL) + 14 : top + kMargin;
+    scalebar(w - kMargin - sw, y, sw - 4, sh, scale);
+  }
+  if (hud.plots) {
+    const float pw = w * 0.46f - 50, ph = h * 0.3f;
+    drawplots(hud.hist, kMargin + 50, h - kMargin - ph, pw, ph);
+  }
+  if (hud.help) drawhelp(w, h, top);
+
+  overlay::end();
+  if (hud.log) writelog(status, hud.plots, scaled ? scale : nullptr);
+}
+
+} // namespace zc

@@ -1,0 +1,81 @@
+// The information layer over the picture: status line, key help, live plots,
+// atom colouring and legend. Everything is off unless asked for; it reads the
+// core's and the viewer's state after the frame's step and changes neither,
+// and it prints nothing on the program's streams.
+#pragma once
+
+#include <cstdio>
+
+namespace zc {
+
+// The atom colourings the colouring key cycles through, in order.
+enum Colouring { ColourPlain, ColourSpecies, ColourEnergy, ColourStress, NCOLOURING };
+
+// Frame steps the plots remember.
+inline constexpr int HISTMAX = 4000;
+
+struct History {
+  double t[HISTMAX];      // simulated time, s
+  double T[HISTMAX];      // temperature, K
+  double target[HISTMAX]; // thermostat target, K; NaN with the thermostat off
+  double E[HISTMAX];      // total energy, eV
+  int n = 0;              // samples held
+  int head = 0;           // slot of the next sample
+  int step = -1;          // frame step of the latest sample
+};
+
+struct HudState {
+  bool status = false; // status line
+  bool help = false;   // key table
+  bool plots = false;  // temperature and energy against time
+  bool legend = false; // what the colours, boxes and axes mean
+  int colouring = ColourPlain;
+
+  History hist;
+
+  // frame rate, measured over about half a second
+  double fps = 0.0;
+  double fps_since = -1.0; // s, start of the current count
+  int fps_frames = 0;
+
+  // Test hook: the layer's strings of every drawn frame go here.
+  std::FILE* log = nullptr;
+  const char* logpath = nullptr;
+  long frames = 0;
+};
+
+extern HudState hud;
+
+// hudopts.cpp: --hud and --hud-log FILE at argv[a]; true when it was one of
+// them (a then names the option's last word). A log that cannot be opened
+// ends the program with one line and status -1.
+bool hudoption(int argc, char** argv, int& a);
+// The help lines of these options, for --help.
+void hudusage(std::FILE* out);
+
+// hudkeys.cpp: key handlers; they only change the layer's state.
+void StatusToggle();
+void HelpToggle();
+void PlotToggle();
+void LegendToggle();
+void ColourCycle();
+
+// hudcolour.cpp: the colour each atom is drawn in this frame (the viewer's
+// own colset1 in the plain colouring). paintatoms fixes the scale once per
+// frame, after the frame's step.
+void paintatoms();
+const float* atomcolour(int atom);
+// The value the scale runs over in the energy and stress colourings (eV,
+// GPa) and its ends this frame.
+double atomvalue(int colouring, int atom);
+void colourrange(double* lo, double* hi);
+// The scale's colour at u in [0, 1] (RGBA).
+void scalecolour(int colouring, double u, float* rgba);
+// The species colouring's colours: first-body carbon, second-body carbon, copper.
+extern const float speciescolour[3][4];
+
+// hud.cpp: once per frame, last thing before the buffers are swapped: records
+// the history and draws whatever part of the layer is on.
+void hudframe();
+
+} // namespace zc

@@ -1,0 +1,106 @@
+#include "huddraw.h"
+
+#include <cmath>
+
+#include "auxkit.h"
+#include "glheaders.h"
+
+namespace zc::overlay {
+
+void begin(int width, int height) {
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POLYGON_BIT |
+               GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_LIST_BIT | GL_LIGHTING_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_COLOR_MATERIAL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glShadeModel(GL_SMOOTH);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glLineWidth(1.0f);
+}
+
+void end() {
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+}
+
+void rect(float x, float y, float w, float h, const float* rgb, float alpha) {
+  if (alpha < 1.0f) glEnable(GL_BLEND);
+  glColor4f(rgb[0], rgb[1], rgb[2], alpha);
+  glBegin(GL_QUADS);
+  glVertex2f(x, y);
+  glVertex2f(x, y + h);
+  glVertex2f(x + w, y + h);
+  glVertex2f(x + w, y);
+  glEnd();
+  glDisable(GL_BLEND);
+}
+
+// Lines run through pixel centres.
+void outline(float x, float y, float w, float h, const float* rgb) {
+  glColor3fv(rgb);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(x + 0.5f, y + 0.5f);
+  glVertex2f(x + 0.5f, y + h - 0.5f);
+  glVertex2f(x + w - 0.5f, y + h - 0.5f);
+  glVertex2f(x + w - 0.5f, y + 0.5f);
+  glEnd();
+}
+
+void line(float x0, float y0, float x1, float y1, const float* rgb, float width) {
+  glLineWidth(width);
+  glColor3fv(rgb);
+  glBegin(GL_LINES);
+  glVertex2f(x0 + 0.5f, y0 + 0.5f);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glEnd();
+  glLineWidth(1.0f);
+}
+
+void strip(const float* xy, int n, const float* rgb) {
+  glColor3fv(rgb);
+  bool open = false;
+  for (int k = 0; k < n; ++k) {
+    const float x = xy[2 * k], y = xy[2 * k + 1];
+    if (std::isnan(y)) {
+      if (open) glEnd();
+      open = false;
+      continue;
+    }
+    if (!open) glBegin(GL_LINE_STRIP);
+    open = true;
+    glVertex2f(x + 0.5f, y + 0.5f);
+  }
+  if (open) glEnd();
+}
+
+void ramp(float x, float y, float w, float h, const float (*colours)[4], int n) {
+  if (n < 2) return;
+  glBegin(GL_QUAD_STRIP);
+  for (int k = 0; k < n; ++k) {
+    const float yk = y + h - h * static_cast<float>(k) / static_cast<float>(n - 1);
+    glColor3fv(colours[k]);
+    glVertex2f(x, yk);
+    glVertex2f(x + w, yk);
+  }
+  glEnd();
+}
+
+void text(float x, float y, int font, const float* rgb, const char* s) {
+  glColor3fv(rgb);
+  glRasterPos2f(std::floor(x) + 0.25f, std::floor(y) + 0.25f);
+  auxDrawText(font, s);
+}
+
+} // namespace zc::overlay

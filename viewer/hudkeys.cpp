@@ -1,0 +1,14 @@
+// Keys of the information layer. Like every handler they only change state;
+// unlike the others they print nothing, so that the program's streams stay
+// what they are without the layer.
+#include "hud.h"
+
+namespace zc {
+
+void StatusToggle() { hud.status = !hud.status; }
+void HelpToggle() { hud.help = !hud.help; }
+void PlotToggle() { hud.plots = !hud.plots; }
+void LegendToggle() { hud.legend = !hud.legend; }
+void ColourCycle() { hud.colouring = (hud.colouring + 1) % NCOLOURING; }
+
+} // namespace zc

@@ -1,0 +1,42 @@
+// The layer's command-line options.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hud.h"
+
+namespace zc {
+
+HudState hud;
+
+bool hudoption(int argc, char** argv, int& a) {
+  if (std::strcmp(argv[a], "--hud") == 0) {
+    hud.status = hud.plots = hud.legend = true;
+    return true;
+  }
+  if (std::strcmp(argv[a], "--hud-log") == 0) {
+    if (a + 1 >= argc) {
+      std::fprintf(stderr, "--hud-log : needs a file name.\n");
+      std::exit(-1);
+    }
+    const char* path = argv[++a];
+    if (hud.log) std::fclose(hud.log);
+    hud.log = std::fopen(path, "w");
+    if (!hud.log) {
+      std::fprintf(stderr, "%s : cannot be written (%s).\n", path, std::strerror(errno));
+      std::exit(-1);
+    }
+    hud.logpath = path;
+    return true;
+  }
+  return false;
+}
+
+void hudusage(std::FILE* out) {
+  std::fprintf(out,
+               "  --hud            start with the status line, the live plots and the legend on\n"
+               "  --hud-log FILE   write the layer's text of every frame it draws to FILE\n");
+}
+
+} // namespace zc

@@ -1,0 +1,185 @@
+#include "hudplot.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <limits>
+
+#include "auxkit.h"
+#include "core.h"
+#include "huddraw.h"
+#include "hudtext.h"
+
+namespace zc {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+constexpr float kGrey[3] = {0.55f, 0.55f, 0.55f};
+constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kTempColour[3] = {1.0f, 0.55f, 0.2f};
+constexpr float kTargetColour[3] = {0.5f, 0.8f, 1.0f};
+constexpr float kEnergyColour[3] = {0.45f, 1.0f, 0.45f};
+
+// Sample k, oldest first.
+int slot(const History& h, int k) { return (h.head - h.n + k + HISTMAX) % HISTMAX; }
+
+struct Range {
+  double lo, hi;
+  bool any;
+};
+
+void extend(Range& r, double v) {
+  if (!std::isfinite(v)) return;
+  if (!r.any || v < r.lo) r.lo = v;
+  if (!r.any || v > r.hi) r.hi = v;
+  r.any = true;
+}
+
+// A little room above and below, and some height for a flat curve.
+void pad(Range& r, double least) {
+  if (!r.any) r.lo = 0.0, r.hi = 1.0;
+  double d = r.hi - r.lo;
+  if (d < least) {
+    const double mid = 0.5 * (r.lo + r.hi);
+    r.lo = mid - 0.5 * least;
+    r.hi = mid + 0.5 * least;
+    d = least;
+  }
+  r.lo -= 0.05 * d;
+  r.hi += 0.05 * d;
+}
+
+// Points of one curve, at most two a pixel column (its lowest and highest
+// value, in the order they came): the chart costs the same with a full history.
+float points[2 * 2 * 2048];
+
+int curve(const History& h, const double* v, double t0, double t1, const Range& r, float x,
+          float y, float w, float hgt) {
+  const int cols = static_cast<int>(w);
+  const int maxpts = static_cast<int>(sizeof points / sizeof points[0] / 2);
+  int n = 0;
+  int col = -1;
+  int kmin = -1, kmax = -1;
+  auto flush = [&]() {
+    if (col < 0) return;
+    const int a = kmin <= kmax ? kmin : kmax, b = kmin <= kmax ? kmax : kmin;
+    for (int k : {a, b}) {
+      if (n >= maxpts) return;
+      const double val = k >= 0 ? v[slot(h, k)] : kNaN;
+      points[2 * n] = x + static_cast<float>(col);
+      points[2 * n + 1] =
+          std::isfinite(val) ? y + hgt - static_cast<float>((val - r.lo) / (r.hi - r.lo) * hgt)
+                             : std::numeric_limits<float>::quiet_NaN();
+      ++n;
+      if (a == b) break;
+    }
+  };
+  for (int k = 0; k < h.n; ++k) {
+    const double t = h.t[slot(h, k)];
+    int c = static_cast<int>((t - t0) / (t1 - t0) * (cols - 1) + 0.5);
+    if (c < 0) c = 0;
+    if (c > cols - 1) c = cols - 1;
+    const double val = v[slot(h, k)];
+    if (c != col) {
+      flush();
+      col = c;
+      kmin = kmax = -1;
+    }
+    if (!std::isfinite(val)) {
+      // A gap (thermostat off) breaks the curve.
+      flush();
+      if (n < maxpts) {
+        points[2 * n] = x + static_cast<float>(c);
+        points[2 * n + 1] = std::numeric_limits<float>::quiet_NaN();
+        ++n;
+      }
+      kmin = kmax = -1;
+      col = -1;
+      continue;
+    }
+    if (kmin < 0 || val < v[slot(h, kmin)]) kmin = k;
+    if (kmax < 0 || val > v[slot(h, kmax)]) kmax = k;
+  }
+  flush();
+  return n;
+}
+
+void panel(const History& h, const double* v, const double* v2, const char* title,
+           const float* colour, double t0, double t1, double least, float x, float y, float w,
+           float hgt) {
+  Range r{0.0, 0.0, false};
+  for (int k = 0; k < h.n; ++k) {
+    extend(r, v[slot(h, k)]);
+    if (v2) extend(r, v2[slot(h, k)]);
+  }
+  pad(r, least);
+  overlay::rect(x, y, w, hgt, kBlack, 0.6f);
+  overlay::outline(x, y, w, hgt, kGrey);
+  char label[32];
+  const int lh = auxTextHeight(AUX_FONT_SMALL);
+  std::snprintf(label, sizeof label, "%.6g", r.hi);
+  overlay::text(x - auxTextWidth(AUX_FONT_SMALL, label) - 3, y + lh - 2, AUX_FONT_SMALL, kWhite,
+                label);
+  std::snprintf(label, sizeof label, "%.6g", r.lo);
+  overlay::text(x - auxTextWidth(AUX_FONT_SMALL, label) - 3, y + hgt, AUX_FONT_SMALL, kWhite,
+                label);
+  overlay::text(x + 4, y + lh, AUX_FONT_SMALL, colour, title);
+  if (v2) {
+    const int n2 = curve(h, v2, t0, t1, r, x + 1, y + 1, w - 2, hgt - 2);
+    overlay::strip(points, n2, kTargetColour);
+  }
+  const int n = curve(h, v, t0, t1, r, x + 1, y + 1, w - 2, hgt - 2);
+  overlay::strip(points, n, colour);
+}
+
+void timespan(const History& h, double& t0, double& t1) {
+  t0 = h.n ? h.t[slot(h, 0)] : 0.0;
+  t1 = h.n ? h.t[slot(h, h.n - 1)] : 0.0;
+  if (!(t1 > t0)) t1 = t0 + 1e-15;
+}
+
+} // namespace
+
+void recordhistory(History& h) {
+  const State& s = sim;
+  const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
+  if (step == h.step) return;
+  h.step = step;
+  const int k = h.head;
+  h.t[k] = s.Times;
+  h.T[k] = s.Tcur;
+  h.target[k] = s.Iprob > 0.0 ? s.Temp : kNaN;
+  h.E[k] = (s.Ep + s.Ek) / s.EV;
+  h.head = (h.head + 1) % HISTMAX;
+  if (h.n < HISTMAX) ++h.n;
+}
+
+void drawplots(const History& h, float x, float y, float w, float hgt) {
+  double t0, t1;
+  timespan(h, t0, t1);
+  const int lh = auxTextHeight(AUX_FONT_SMALL);
+  const float ph = (hgt - lh - 4) / 2;
+  panel(h, h.T, h.target, "T [K], target", kTempColour, t0, t1, 1.0, x, y, w, ph - 2);
+  panel(h, h.E, nullptr, "Etot [eV]", kEnergyColour, t0, t1, 1e-3, x, y + ph, w, ph - 2);
+  char a[32], b[32], label[80];
+  formattime(t0, a, sizeof a);
+  formattime(t1, b, sizeof b);
+  const float base = y + 2 * ph + lh;
+  overlay::text(x, base, AUX_FONT_SMALL, kWhite, a);
+  std::snprintf(label, sizeof label, "t, last %d steps", h.n);
+  overlay::text(x + (w - auxTextWidth(AUX_FONT_SMALL, label)) / 2, base, AUX_FONT_SMALL, kGrey,
+                label);
+  overlay::text(x + w - auxTextWidth(AUX_FONT_SMALL, b), base, AUX_FONT_SMALL, kWhite, b);
+}
+
+void describeplots(const History& h, std::FILE* out) {
+  double t0, t1;
+  timespan(h, t0, t1);
+  const int last = h.n ? slot(h, h.n - 1) : 0;
+  std::fprintf(out, "plot n=%d step=%d t0=%.10e t1=%.10e T=%.6f E=%.12e\n", h.n, h.step, t0, t1,
+               h.n ? h.T[last] : 0.0, h.n ? h.E[last] : 0.0);
+}
+
+} // namespace zc

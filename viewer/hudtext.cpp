@@ -1,0 +1,70 @@
+#include "hudtext.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core.h"
+#include "viewstate.h"
+
+namespace zc {
+
+namespace {
+
+// One number, or "--" when it is not finite: a blown-up run shows no NaN.
+struct Num {
+  char text[32];
+  Num(const char* fmt, double v) {
+    if (std::isfinite(v))
+      std::snprintf(text, sizeof text, fmt, v);
+    else
+      std::snprintf(text, sizeof text, "--");
+  }
+  operator const char*() const { return text; }
+};
+
+} // namespace
+
+void formattime(double t, char* out, int size) {
+  if (!std::isfinite(t))
+    std::snprintf(out, size, "-- fs");
+  else if (std::fabs(t) < 1e-12)
+    std::snprintf(out, size, "%.3f fs", t * 1e15);
+  else
+    std::snprintf(out, size, "%.4f ps", t * 1e12);
+}
+
+void statuslines(double fps, char (*out)[HUDLINE]) {
+  const State& s = sim;
+  // The frame step whose results the state holds: Ns names the next one.
+  const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
+  const char* run = s.Ns > s.Nstep ? "finished" : vs.Intcalc ? "paused" : "running";
+  char t[32];
+  formattime(s.Times, t, sizeof t);
+  char rate[24];
+  if (fps > 0.0)
+    std::snprintf(rate, sizeof rate, "%.1f fps", fps);
+  else
+    std::snprintf(rate, sizeof rate, "-- fps");
+  std::snprintf(out[0], HUDLINE, "step %d/%d  t %s  %s  %s", step, s.Nstep, t, run, rate);
+
+  const Num T("%.3f", s.Tcur), target("%.3f", s.Temp);
+  if (s.Iprob <= 0.0)
+    std::snprintf(out[1], HUDLINE, "T %s K  thermostat off (target %s K)", +T, +target);
+  else if (s.Iprob == 2.0)
+    std::snprintf(out[1], HUDLINE, "T %s K  target %s K ramp %s K/s", +T, +target,
+                  +Num("%.3g", s.Dtemp));
+  else
+    std::snprintf(out[1], HUDLINE, "T %s K  target %s K fixed", +T, +target);
+
+  const double ep = s.Ep / s.EV, ek = s.Ek / s.EV, et = (s.Ep + s.Ek) / s.EV;
+  const double n = s.Nmole > 0 ? s.Nmole : 1;
+  std::snprintf(out[2], HUDLINE, "Epot %s  Ekin %s  Etot %s eV", +Num("%.4f", ep),
+                +Num("%.4f", ek), +Num("%.4f", et));
+  std::snprintf(out[3], HUDLINE, "per atom: Epot %s  Ekin %s  Etot %s eV", +Num("%.5f", ep / n),
+                +Num("%.5f", ek / n), +Num("%.5f", et / n));
+  std::snprintf(out[4], HUDLINE, "%d atoms  drag %s  %s  stress %s   T: keys", s.Nmole,
+                vs.SIGN ? "group" : "single", vs.O_P ? "perspective" : "ortho",
+                vs.STRESS ? "off" : "on");
+}
+
+} // namespace zc

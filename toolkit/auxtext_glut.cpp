@@ -25,4 +25,4 @@ int auxTextWidth(int font, const char* text) {
   return w;
 }
 
-int auxTextHeight(int font) { return font == AUX_FONT_SMALL ? 12 : 14; }
+int auxTextHeight(int font) { return font == AUX_FONT_SMALL ? 11 : 14; }

@@ -216,8 +216,10 @@ void drawhelp(int w, int h, float top) {
     if (iw > col) col = iw;
   }
   const float ph = static_cast<float>((n + 2) * lh + 8);
+  // Below the status line when it fits, else over it.
   float y = top + (h - top - ph) / 2;
-  if (y < top) y = top;
+  if (y < top) y = h - ph - kMargin;
+  if (y < 0) y = 0;
   overlay::rect(kMargin, y, w - 2 * kMargin, ph, kBlack, 0.8f);
   overlay::outline(kMargin, y, w - 2 * kMargin, ph, kGrey);
   const float x = kMargin + 8;

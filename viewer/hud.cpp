@@ -178,9 +178,12 @@ void placeaxislabels(int w, int h, float top) {
     const double a2[2] = {a[0], a[1] - top}, b2[2] = {b[0], b[1] - top};
     if (!axisend(a2, b2, w, h - top, 12.0, at)) continue;
     at[1] += top;
+    // Beside the line, not on it: 10 pixels along its normal.
+    const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+    const double nx = (b[1] - a[1]) / len, ny = -(b[0] - a[0]) / len;
     l.shown = true;
-    l.x = static_cast<float>(at[0]) - 3;
-    l.y = static_cast<float>(at[1]) + 4;
+    l.x = static_cast<float>(at[0] + 10 * nx) - 4;
+    l.y = static_cast<float>(at[1] + 10 * ny) + 5;
   }
 }
 
@@ -268,19 +271,17 @@ void hudframe() {
   ++hud.frames;
   const int w = vs.xsize, h = vs.ysize;
   legendrows();
+  const int lh = auxTextHeight(AUX_FONT_FIXED);
+  const float top = hud.status ? static_cast<float>(NSTATUS * lh + 6) : 0.0f;
+  if (hud.legend) placeaxislabels(w, h, top); // from the picture's matrices
   overlay::begin(w, h);
 
-  float top = 0;
   if (hud.status) {
     statuslines(hud.fps, status);
-    const int lh = auxTextHeight(AUX_FONT_FIXED);
-    const float ph = static_cast<float>(NSTATUS * lh + 6);
-    overlay::rect(0, 0, static_cast<float>(w), ph, kBlack, 0.55f);
+    overlay::rect(0, 0, static_cast<float>(w), top, kBlack, 0.55f);
     for (int k = 0; k < NSTATUS; ++k)
       overlay::text(6, static_cast<float>((k + 1) * lh), AUX_FONT_FIXED, kWhite, status[k]);
-    top = ph;
   }
-  if (hud.legend) placeaxislabels(w, h, top);
   if (hud.legend)
     for (int k = 0; k < 3; ++k)
       if (axislabels[k].shown) {

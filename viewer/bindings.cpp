@@ -101,7 +101,7 @@ void realdraw() {
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: zarncarbon [--hud] [--hud-log FILE] [SPDIV]\n"
+               "usage: zarncarbon [OPTION]... [SPDIV]\n"
                "       zarncarbon --help | --version\n"
                "\n"
                "Interactive molecular dynamics of carbon nanostructures. The model is read\n"

@@ -133,7 +133,7 @@ class Usage(unittest.TestCase):
                            timeout=STEP)
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         text = r.stdout.decode()
-        self.assertTrue(text.startswith("usage: zarncarbon [SPDIV]\n"))
+        self.assertTrue(text.startswith("usage: zarncarbon [OPTION]... [SPDIV]\n"))
         for line in ["  middle button press   insert a carbon atom under the pointer",
                      "  Q                     quit at once, without the timing report",
                      "  Escape                quit at once, silently"]:

@@ -84,13 +84,14 @@ void auxSwapBuffers(void);
 void auxGetMouseLoc(int* x, int* y);
 
 // Text for overlays, in one of two bitmap fonts: AUX_FONT_FIXED (fixed width)
-// or AUX_FONT_SMALL (smaller, proportional). auxDrawText draws from the
-// current raster position (the baseline's left end) in the current raster
-// colour and leaves the raster position after the text. Only printable ASCII
-// is drawn. Where the toolkit has no font, nothing is drawn and the widths are 0.
+// or AUX_FONT_SMALL (smaller, proportional). auxDrawText draws text with its
+// baseline's left end at window pixel (x, y), counted from the lower-left
+// corner, in the current colour, over whatever is there; it leaves the GL
+// state as it found it, but for the raster position. Only printable ASCII is
+// drawn. Where the toolkit has no font, nothing is drawn and widths are 0.
 #define AUX_FONT_FIXED 0
 #define AUX_FONT_SMALL 1
-void auxDrawText(int font, const char* text);
+void auxDrawText(int font, int x, int y, const char* text);
 // Width of text in pixels.
 int auxTextWidth(int font, const char* text);
 // Distance between two lines' baselines, in pixels.

@@ -1,24 +1,177 @@
-// Overlay text over freeglut's bitmap fonts.
+// Overlay text over freeglut's bitmap fonts. A glBitmap a character costs
+// Mesa's software rasterisers a draw of its own, so on first use each font's
+// glyphs are drawn once with freeglut into a corner of the back buffer, read
+// back into an alpha texture, and the corner put back; a string is then one
+// batch of textured quads. Where that cannot be had (a window smaller than
+// the atlas), the glyphs are drawn one by one.
+#define GL_GLEXT_PROTOTYPES
 #include "auxkit.h"
 
 #include <GL/freeglut.h>
 
+#include <vector>
+
 namespace {
 
-void* face(int font) { return font == AUX_FONT_SMALL ? GLUT_BITMAP_HELVETICA_10 : GLUT_BITMAP_8_BY_13; }
+constexpr int kFirst = 32, kLast = 126; // printable ASCII
+constexpr int kCols = 16, kRows = 6;    // cells of the atlas
+constexpr int kTex = 256;               // side of the atlas texture
 
-bool printable(unsigned char c) { return c >= 32 && c < 127; }
+struct Face {
+  void* glut;
+  bool tried = false;
+  GLuint tex = 0; // 0: no atlas, glyph by glyph
+  int cellw = 0, cellh = 0, below = 0, left = 2;
+  int advance[128] = {};
+  // The inked part of each glyph's cell: only that is drawn.
+  struct Box {
+    int x0, y0, x1, y1; // cell pixels, x1 and y1 past the end; empty when x1 <= x0
+  } box[128] = {};
+};
+
+Face faces[2] = {{GLUT_BITMAP_8_BY_13}, {GLUT_BITMAP_HELVETICA_10}};
+
+Face& face(int font) { return faces[font == AUX_FONT_SMALL ? 1 : 0]; }
+
+bool printable(unsigned char c) { return c >= kFirst && c <= kLast; }
+
+void atlas(Face& f) {
+  f.tried = true;
+  const int h = glutBitmapHeight(f.glut);
+  int widest = 0;
+  for (int c = kFirst; c <= kLast; ++c) {
+    f.advance[c] = glutBitmapWidth(f.glut, c);
+    if (f.advance[c] > widest) widest = f.advance[c];
+  }
+  // Room on every side: glyphs may reach left of their origin and below the baseline.
+  f.cellw = widest + 2 * f.left;
+  f.cellh = 2 * h;
+  f.below = h / 2;
+  const int w = kCols * f.cellw, ht = kRows * f.cellh;
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  if (w > kTex || ht > kTex || vp[2] < w || vp[3] < ht) return;
+
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glDrawBuffer(GL_BACK);
+  std::vector<unsigned char> saved(static_cast<size_t>(w) * ht * 4);
+  glReadPixels(0, 0, w, ht, GL_RGBA, GL_UNSIGNED_BYTE, saved.data());
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_FOG);
+  glDisable(GL_ALPHA_TEST);
+  glScissor(0, 0, w, ht);
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  for (int c = kFirst; c <= kLast; ++c) {
+    const int k = c - kFirst;
+    glWindowPos2i((k % kCols) * f.cellw + f.left, (k / kCols) * f.cellh + f.below);
+    glutBitmapCharacter(f.glut, c);
+  }
+  std::vector<unsigned char> alpha(static_cast<size_t>(kTex) * kTex, 0);
+  std::vector<unsigned char> red(static_cast<size_t>(w) * ht);
+  glReadPixels(0, 0, w, ht, GL_RED, GL_UNSIGNED_BYTE, red.data());
+  for (int y = 0; y < ht; ++y)
+    for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * kTex + x] = red[static_cast<size_t>(y) * w + x];
+  glWindowPos2i(0, 0);
+  glDrawPixels(w, ht, GL_RGBA, GL_UNSIGNED_BYTE, saved.data());
+  for (int c = kFirst; c <= kLast; ++c) {
+    const int k = c - kFirst, cx = (k % kCols) * f.cellw, cy = (k / kCols) * f.cellh;
+    Face::Box b{f.cellw, f.cellh, 0, 0};
+    for (int y = 0; y < f.cellh; ++y)
+      for (int x = 0; x < f.cellw; ++x)
+        if (alpha[static_cast<size_t>(cy + y) * kTex + cx + x]) {
+          if (x < b.x0) b.x0 = x;
+          if (y < b.y0) b.y0 = y;
+          if (x + 1 > b.x1) b.x1 = x + 1;
+          if (y + 1 > b.y1) b.y1 = y + 1;
+        }
+    f.box[c] = b;
+  }
+
+  glGenTextures(1, &f.tex);
+  glBindTexture(GL_TEXTURE_2D, f.tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kTex, kTex, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+  glPopClientAttrib();
+  glPopAttrib();
+}
 
 } // namespace
 
-void auxDrawText(int font, const char* text) {
-  void* f = face(font);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    if (printable(*p)) glutBitmapCharacter(f, *p);
+void auxDrawText(int font, int x, int y, const char* text) {
+  Face& f = face(font);
+  if (!f.tried) atlas(f);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  if (!f.tex) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glWindowPos2i(x, y);
+    for (; *p; ++p)
+      if (printable(*p)) glutBitmapCharacter(f.glut, *p);
+    glPopAttrib();
+    return;
+  }
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, vp[2], 0.0, vp[3], -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, f.tex);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const float s = 1.0f / kTex;
+  glBegin(GL_QUADS);
+  for (int pen = x - f.left; *p; ++p) {
+    if (!printable(*p)) continue;
+    const Face::Box& b = f.box[*p];
+    if (b.x1 > b.x0) {
+      const int k = *p - kFirst, cx = (k % kCols) * f.cellw, cy = (k / kCols) * f.cellh;
+      const float u0 = (cx + b.x0) * s, v0 = (cy + b.y0) * s;
+      const float u1 = (cx + b.x1) * s, v1 = (cy + b.y1) * s;
+      const float x0 = static_cast<float>(pen + b.x0), y0 = static_cast<float>(y - f.below + b.y0);
+      const float x1 = static_cast<float>(pen + b.x1), y1 = static_cast<float>(y - f.below + b.y1);
+      glTexCoord2f(u0, v0);
+      glVertex2f(x0, y0);
+      glTexCoord2f(u1, v0);
+      glVertex2f(x1, y0);
+      glTexCoord2f(u1, v1);
+      glVertex2f(x1, y1);
+      glTexCoord2f(u0, v1);
+      glVertex2f(x0, y1);
+    }
+    pen += f.advance[*p];
+  }
+  glEnd();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
 }
 
 int auxTextWidth(int font, const char* text) {
-  void* f = face(font);
+  void* f = face(font).glut;
   int w = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
     if (printable(*p)) w += glutBitmapWidth(f, *p);

@@ -1,5 +1,5 @@
 // Overlay text over WGL: the system's fixed and GUI fonts turned into display
-// lists by wglUseFontBitmaps on first use. When that fails (no font, no list
+// lists by wglUseFontBitmaps on first use, drawn at the raster position. When that fails (no font, no list
 // space) text is silently left out, as the interface allows.
 #include "auxkit.h"
 
@@ -48,11 +48,30 @@ bool printable(unsigned char c) { return c >= kFirst && c < kFirst + kCount; }
 
 } // namespace
 
-void auxDrawText(int font, const char* text) {
+void auxDrawText(int font, int x, int y, const char* text) {
   const Face& f = face(font);
   if (!f.base) return;
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_LIST_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, vp[2], 0.0, vp[3], -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  // Inside the pixel the position names, so that rounding keeps it there.
+  glRasterPos2f(x + 0.25f, y + 0.25f);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
     if (printable(*p)) glCallList(f.base + (*p - kFirst));
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
 }
 
 int auxTextWidth(int font, const char* text) {

@@ -7,9 +7,14 @@
 
 namespace zc::overlay {
 
+namespace {
+int height_ = 0; // of the window, to turn rows into the toolkit's upward y
+} // namespace
+
 void begin(int width, int height) {
+  height_ = height;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POLYGON_BIT |
-               GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_LIST_BIT | GL_LIGHTING_BIT);
+               GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_LIGHTING_BIT);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -99,8 +104,7 @@ void ramp(float x, float y, float w, float h, const float (*colours)[4], int n) 
 
 void text(float x, float y, int font, const float* rgb, const char* s) {
   glColor3fv(rgb);
-  glRasterPos2f(std::floor(x) + 0.25f, std::floor(y) + 0.25f);
-  auxDrawText(font, s);
+  auxDrawText(font, static_cast<int>(std::floor(x)), height_ - 1 - static_cast<int>(std::floor(y)), s);
 }
 
 } // namespace zc::overlay

@@ -36,9 +36,9 @@ def copy_model(src, dst, nstep=None):
 
 
 class Zarn30(ViewerCase):
-    def start(self, model=RING, nstep=None, window=True, env=None):
+    def start(self, model=RING, nstep=None, window=True, env=None, args=()):
         copy_model(model, self.dir, nstep)
-        p = Program(self.xs, self.dir, [wt.WINE, wt.ZARN30], env=env)
+        p = Program(self.xs, self.dir, [wt.WINE, wt.ZARN30] + list(args), env=env)
         self.addCleanup(p.stop)
         if window:
             p.window(name=r"zarn30\.exe$")
@@ -141,6 +141,18 @@ class Zarn30(ViewerCase):
                 self.assertTrue(all(TEMPLINE.match(l) for l in after), after[-3:])
                 self.assertEqual(self.out(p),
                                  ["SUBROUTINE PARAME", "SUBROUTINE INPUT", "SUBROUTINE INTER"])
+
+    def test_status_line_drawn_in_the_system_font(self):
+        p = self.start(nstep=100000, args=["--hud", "--hud-log", "hud.txt"])
+        band = p.shot()[:70, :250]
+        self.assertGreater(int((band.min(axis=2) > 200).sum()), 200)  # white text
+        with open(os.path.join(self.dir, "hud.txt")) as f:
+            status = [l for l in f.read().splitlines() if l.startswith("status T ")]
+        printed = [l for l in self.err(p) if TEMPLINE.match(l)][-1].split(")")[-1].strip()
+        self.assertTrue(status[-1].startswith("status T %s K" % printed), (status[-1], printed))
+        p.key("t")
+        p.drawn()
+        self.assertEqual(int((p.shot()[:70, :250].min(axis=2) > 200).sum()), 0)
 
     def test_without_a_display_one_line_after_the_parameters_and_status_255(self):
         p = self.start(window=False, env={"DISPLAY": ""})

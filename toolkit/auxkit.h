@@ -92,6 +92,10 @@ void auxGetMouseLoc(int* x, int* y);
 #define AUX_FONT_FIXED 0
 #define AUX_FONT_SMALL 1
 void auxDrawText(int font, int x, int y, const char* text);
+// auxTextBatch(1) opens a batch: text is then only queued, in the colour
+// current at each call, until auxTextBatch(0) draws all of it (over what was
+// drawn meanwhile). Cheaper where there is much text.
+void auxTextBatch(int open);
 // Width of text in pixels.
 int auxTextWidth(int font, const char* text);
 // Distance between two lines' baselines, in pixels.

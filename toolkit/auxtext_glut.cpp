@@ -1,9 +1,9 @@
 // Overlay text over freeglut's bitmap fonts. A glBitmap a character costs
 // Mesa's software rasterisers a draw of its own, so on first use each font's
 // glyphs are drawn once with freeglut into a corner of the back buffer, read
-// back into an alpha texture, and the corner put back; a string is then one
-// batch of textured quads. Where that cannot be had (a window smaller than
-// the atlas), the glyphs are drawn one by one.
+// back into an alpha texture, and the corner put back; text is then drawn as
+// textured quads, all the text of a batch at once. Where that cannot be had
+// (a window smaller than the atlas), the glyphs are drawn one by one.
 #define GL_GLEXT_PROTOTYPES
 #include "auxkit.h"
 
@@ -107,10 +107,88 @@ void atlas(Face& f) {
   glPopAttrib();
 }
 
+// Glyph quads waiting to be drawn: a batch costs one set-up of the GL state
+// for all its text, where a string alone pays it each time.
+struct Quad {
+  float x0, y0, x1, y1, u0, v0, u1, v1;
+  float rgba[4];
+};
+constexpr int kMaxQuads = 4096;
+Quad queue[2][kMaxQuads];
+int queued[2] = {0, 0};
+bool batching = false;
+
+void drawqueued() {
+  if (queued[0] + queued[1] == 0) return;
+  // The state text drawing changes, saved by hand: pushing the texture
+  // attributes costs Mesa more than a line of text.
+  GLint vp[4], mode, texture, env, src, dst;
+  GLfloat colour[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  glGetIntegerv(GL_BLEND_SRC, &src);
+  glGetIntegerv(GL_BLEND_DST, &dst);
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  const GLenum caps[] = {GL_LIGHTING, GL_DEPTH_TEST, GL_CULL_FACE, GL_TEXTURE_2D, GL_BLEND};
+  const bool want[] = {false, false, false, true, true};
+  bool was[5];
+  for (int k = 0; k < 5; ++k) {
+    was[k] = glIsEnabled(caps[k]) == GL_TRUE;
+    if (was[k] != want[k]) (want[k] ? glEnable : glDisable)(caps[k]);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, vp[2], 0.0, vp[3], -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (int font = 0; font < 2; ++font) {
+    if (queued[font] == 0) continue;
+    glBindTexture(GL_TEXTURE_2D, faces[font].tex);
+    glBegin(GL_QUADS);
+    for (int k = 0; k < queued[font]; ++k) {
+      const Quad& q = queue[font][k];
+      glColor4fv(q.rgba);
+      glTexCoord2f(q.u0, q.v0);
+      glVertex2f(q.x0, q.y0);
+      glTexCoord2f(q.u1, q.v0);
+      glVertex2f(q.x1, q.y0);
+      glTexCoord2f(q.u1, q.v1);
+      glVertex2f(q.x1, q.y1);
+      glTexCoord2f(q.u0, q.v1);
+      glVertex2f(q.x0, q.y1);
+    }
+    glEnd();
+    queued[font] = 0;
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(mode));
+  glColor4fv(colour);
+  glBlendFunc(static_cast<GLenum>(src), static_cast<GLenum>(dst));
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+  for (int k = 0; k < 5; ++k)
+    if (was[k] != want[k]) (was[k] ? glEnable : glDisable)(caps[k]);
+}
+
 } // namespace
 
+void auxTextBatch(int open) {
+  if (!open) drawqueued();
+  batching = open != 0;
+}
+
 void auxDrawText(int font, int x, int y, const char* text) {
-  Face& f = face(font);
+  const int fi = font == AUX_FONT_SMALL ? 1 : 0;
+  Face& f = faces[fi];
   if (!f.tried) atlas(f);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   if (!f.tex) {
@@ -122,52 +200,29 @@ void auxDrawText(int font, int x, int y, const char* text) {
     glPopAttrib();
     return;
   }
-  GLint vp[4];
-  glGetIntegerv(GL_VIEWPORT, vp);
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0.0, vp[2], 0.0, vp[3], -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, f.tex);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
   const float s = 1.0f / kTex;
-  glBegin(GL_QUADS);
   for (int pen = x - f.left; *p; ++p) {
     if (!printable(*p)) continue;
     const Face::Box& b = f.box[*p];
     if (b.x1 > b.x0) {
+      if (queued[fi] == kMaxQuads) drawqueued();
       const int k = *p - kFirst, cx = (k % kCols) * f.cellw, cy = (k / kCols) * f.cellh;
-      const float u0 = (cx + b.x0) * s, v0 = (cy + b.y0) * s;
-      const float u1 = (cx + b.x1) * s, v1 = (cy + b.y1) * s;
-      const float x0 = static_cast<float>(pen + b.x0), y0 = static_cast<float>(y - f.below + b.y0);
-      const float x1 = static_cast<float>(pen + b.x1), y1 = static_cast<float>(y - f.below + b.y1);
-      glTexCoord2f(u0, v0);
-      glVertex2f(x0, y0);
-      glTexCoord2f(u1, v0);
-      glVertex2f(x1, y0);
-      glTexCoord2f(u1, v1);
-      glVertex2f(x1, y1);
-      glTexCoord2f(u0, v1);
-      glVertex2f(x0, y1);
+      Quad& q = queue[fi][queued[fi]++];
+      q.u0 = (cx + b.x0) * s;
+      q.v0 = (cy + b.y0) * s;
+      q.u1 = (cx + b.x1) * s;
+      q.v1 = (cy + b.y1) * s;
+      q.x0 = static_cast<float>(pen + b.x0);
+      q.y0 = static_cast<float>(y - f.below + b.y0);
+      q.x1 = static_cast<float>(pen + b.x1);
+      q.y1 = static_cast<float>(y - f.below + b.y1);
+      for (int c = 0; c < 4; ++c) q.rgba[c] = colour[c];
     }
     pen += f.advance[*p];
   }
-  glEnd();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
+  if (!batching) drawqueued();
 }
 
 int auxTextWidth(int font, const char* text) {

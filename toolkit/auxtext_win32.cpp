@@ -74,6 +74,9 @@ void auxDrawText(int font, int x, int y, const char* text) {
   glPopAttrib();
 }
 
+// Each string is drawn at once.
+void auxTextBatch(int) {}
+
 int auxTextWidth(int font, const char* text) {
   const Face& f = face(font);
   if (!f.base) return 0;

@@ -298,7 +298,10 @@ void hudframe() {
     const float pw = w * 0.46f - 50, ph = h * 0.3f;
     drawplots(hud.hist, kMargin + 50, h - kMargin - ph, pw, ph);
   }
-  if (hud.help) drawhelp(w, h, top);
+  if (hud.help) {
+    overlay::flushtext();
+    drawhelp(w, h, top);
+  }
 
   overlay::end();
   if (hud.log) writelog(status, hud.plots, scaled ? scale : nullptr);

@@ -9,12 +9,19 @@ namespace zc::overlay {
 
 namespace {
 int height_ = 0; // of the window, to turn rows into the toolkit's upward y
+GLint saved_mode, saved_shade, saved_src, saved_dst;
 } // namespace
 
+// begin saves by hand what it changes beyond the attribute groups it pushes;
+// those are kept few, as popping the lighting or texture groups costs Mesa
+// a good deal. The polygon mode is fill on both faces between frames.
 void begin(int width, int height) {
   height_ = height;
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POLYGON_BIT |
-               GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_LIGHTING_BIT);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  glGetIntegerv(GL_MATRIX_MODE, &saved_mode);
+  glGetIntegerv(GL_SHADE_MODEL, &saved_shade);
+  glGetIntegerv(GL_BLEND_SRC, &saved_src);
+  glGetIntegerv(GL_BLEND_DST, &saved_dst);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -26,17 +33,26 @@ void begin(int width, int height) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_COLOR_MATERIAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glShadeModel(GL_SMOOTH);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glLineWidth(1.0f);
+  auxTextBatch(1);
+}
+
+void flushtext() {
+  auxTextBatch(0);
+  auxTextBatch(1);
 }
 
 void end() {
+  auxTextBatch(0);
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(saved_mode));
+  glShadeModel(static_cast<GLenum>(saved_shade));
+  glBlendFunc(static_cast<GLenum>(saved_src), static_cast<GLenum>(saved_dst));
   glPopAttrib();
 }
 

@@ -8,6 +8,9 @@ namespace zc::overlay {
 
 void begin(int width, int height);
 void end();
+// Text is drawn last, over the shapes; flushtext draws what is queued, so
+// that the shapes after it go over it.
+void flushtext();
 
 // A filled rectangle; alpha below 1 blends it over the picture.
 void rect(float x, float y, float w, float h, const float* rgb, float alpha);
@@ -16,8 +19,7 @@ void outline(float x, float y, float w, float h, const float* rgb);
 void line(float x0, float y0, float x1, float y1, const float* rgb, float width);
 // A strip through n points (x, y pairs); a NaN y breaks it.
 void strip(const float* xy, int n, const float* rgb);
-// A vertical bar whose colour runs from bottom[] to top[] through the n
-// colours of ramp (bottom first).
+// A vertical bar whose colour runs through the n colours, bottom first.
 void ramp(float x, float y, float w, float h, const float (*colours)[4], int n);
 // Text with its baseline's left end at (x, y).
 void text(float x, float y, int font, const float* rgb, const char* s);

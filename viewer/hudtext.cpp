@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core.h"
+#include "finite.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -37,7 +38,10 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
   const State& s = sim;
   // The frame step whose results the state holds: Ns names the next one.
   const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
-  const char* run = s.Ns > s.Nstep ? "finished" : vs.Intcalc ? "paused" : "running";
+  const char* run = s.Ns > s.Nstep          ? "finished"
+                    : !finite_energies()     ? "paused, numbers lost"
+                    : vs.Intcalc             ? "paused"
+                                             : "running";
   char t[32];
   formattime(s.Times, t, sizeof t);
   char rate[24];

@@ -194,8 +194,15 @@ class Hud(ViewerCase):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         self.assertEqual(run.returncode, 0)
         with open(os.path.join(self.dir, "start.xyz")) as f:
-            rows = f.read().splitlines()[2:]
-        energies = [float(r.split()[11]) for r in rows]
+            lines = f.read().splitlines()
+        # the column of the per-atom energies, from the frame's Properties
+        props = re.search(r"Properties=(\S+)", lines[1]).group(1).split(":")
+        col = 0
+        for name, _, width in zip(props[0::3], props[1::3], props[2::3]):
+            if name == "energies":
+                break
+            col += int(width)
+        energies = [float(r.split()[col]) for r in lines[2:2 + int(lines[0])]]
         self.assertEqual(scale[1:], ["%.4g" % max(energies), "%.4g" % min(energies)])
         p.key("a")
         p.drawn()

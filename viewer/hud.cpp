@@ -14,6 +14,7 @@
 #include "hudplot.h"
 #include "hudtext.h"
 #include "primitives.h"
+#include "printable.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -204,7 +205,7 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
     }
   std::fprintf(f, "end\n");
   if (std::fflush(f) != 0 || std::ferror(f)) {
-    std::fprintf(stderr, "%s : write error.\n", hud.logpath);
+    std::fprintf(stderr, "%s : write error.\n", printable(hud.logpath).c_str());
     std::fclose(f);
     hud.log = nullptr;
   }

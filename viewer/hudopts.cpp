@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hud.h"
+#include "printable.h"
 
 namespace zc {
 
@@ -24,7 +25,9 @@ bool hudoption(int argc, char** argv, int& a) {
     if (hud.log) std::fclose(hud.log);
     hud.log = std::fopen(path, "w");
     if (!hud.log) {
-      std::fprintf(stderr, "%s : cannot be written (%s).\n", path, std::strerror(errno));
+      const int err = errno;
+      std::fprintf(stderr, "%s : cannot be written (%s).\n", printable(path).c_str(),
+                   std::strerror(err));
       std::exit(-1);
     }
     hud.logpath = path;

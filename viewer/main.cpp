@@ -9,6 +9,7 @@
 #include "core.h"
 #include "glparam.h"
 #include "hud.h"
+#include "printable.h"
 #include "spheremesh.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[a], "--", 2) != 0) {
       if (!spdivarg) spdivarg = argv[a];
     } else if (!zc::hudoption(argc, argv, a)) {
-      std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n", argv[a]);
+      std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
+                   zc::printable(argv[a]).c_str());
       return -1;
     }
   }

@@ -82,6 +82,25 @@ class Hud(ViewerCase):
                 self.assertEqual(p.wait_exit(), 0)
                 p.stop()
 
+    def test_on_it_leaves_the_picture_below_it_as_it_is(self):
+        # the status line over a zoomed model in perspective with stress ellipsoids: the
+        # frames under it are drawn as without it (no GL state of its own left behind)
+        self.example("carbon-on-copper")
+        p = self.start()
+        p.key("u", "l", "p")
+        p.drawn()
+        p.key("s")
+        p.wait_err(r"^\(step/10\)4\(")
+        p.key("z")
+        p.wait_err(r"^\(Calculation stops\.\)$")
+        p.drawn()
+        before = p.shot()
+        p.key("t")
+        p.drawn()
+        on = p.shot()
+        self.assertGreater(white_pixels(on[:76]), 300)
+        self.assertTrue(np.array_equal(before[80:], on[80:]))
+
     def test_status_line_shows_the_printed_and_logged_numbers(self):
         self.example("c60")
         log = Log(os.path.join(self.dir, "hud.txt"))

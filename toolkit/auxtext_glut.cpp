@@ -81,7 +81,8 @@ void atlas(Face& f) {
   std::vector<unsigned char> red(static_cast<size_t>(w) * ht);
   glReadPixels(0, 0, w, ht, GL_RED, GL_UNSIGNED_BYTE, red.data());
   for (int y = 0; y < ht; ++y)
-    for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * kTex + x] = red[static_cast<size_t>(y) * w + x];
+    for (int x = 0; x < w; ++x)
+      alpha[static_cast<size_t>(y) * kTex + x] = red[static_cast<size_t>(y) * w + x];
   glWindowPos2i(0, 0);
   glDrawPixels(w, ht, GL_RGBA, GL_UNSIGNED_BYTE, saved.data());
   for (int c = kFirst; c <= kLast; ++c) {

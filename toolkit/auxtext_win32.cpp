@@ -1,6 +1,7 @@
 // Overlay text over WGL: the system's fixed and GUI fonts turned into display
-// lists by wglUseFontBitmaps on first use, drawn at the raster position. When that fails (no font, no list
-// space) text is silently left out, as the interface allows.
+// lists by wglUseFontBitmaps on first use, drawn at the raster position. When
+// that fails (no font, no list space) text is silently left out, as the
+// interface allows.
 #include "auxkit.h"
 
 #include <windows.h>

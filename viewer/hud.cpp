@@ -29,8 +29,7 @@ constexpr int kMargin = 4;
 
 void countframe() {
   using clock = std::chrono::steady_clock;
-  const double now =
-      std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+  const double now = std::chrono::duration<double>(clock::now().time_since_epoch()).count();
   if (hud.fps_since < 0.0) {
     hud.fps_since = now;
     hud.fps_frames = 0;
@@ -75,9 +74,8 @@ void legendrows() {
     // smaller one is that box times the zoom (zoomed out) or over it (in).
     const bool in = vs.scale > 1.0f;
     add(MarkBox, in ? vs.yellowcolor : vs.whitecolor, "cell box: cell x %.2f", vs.bound_box);
-    add(MarkBox, in ? vs.whitecolor : vs.yellowcolor, in ? "inner box: over zoom %.3g"
-                                                         : "inner box: times zoom %.3g",
-        vs.scale);
+    add(MarkBox, in ? vs.whitecolor : vs.yellowcolor,
+        in ? "inner box: over zoom %.3g" : "inner box: times zoom %.3g", vs.scale);
     add(MarkSwatch, vs.colset0, vs.SIGN ? "grabbed atom's group" : "grabbed atom");
     if (!vs.STRESS) {
       add(MarkSwatch, colset4, "all 3 principal stresses tensile");
@@ -101,20 +99,20 @@ void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
   colourrange(&lo, &hi);
   for (int k = 0; k < kRampStops; ++k)
     scalecolour(c, static_cast<double>(k) / (kRampStops - 1), rampcolours[k]);
-  std::snprintf(labels[0], HUDLINE, "%s", c == ColourEnergy ? "Epot per atom [eV]"
-                                                            : "pressure [GPa], averaged");
+  std::snprintf(labels[0], HUDLINE, "%s",
+                c == ColourEnergy ? "Epot per atom [eV]" : "pressure [GPa], averaged");
   std::snprintf(labels[1], HUDLINE, "%.4g", hi);
   std::snprintf(labels[2], HUDLINE, "%.4g", lo);
   const int lh = auxTextHeight(AUX_FONT_SMALL);
-  overlay::text(x + w - auxTextWidth(AUX_FONT_SMALL, labels[0]), y + lh - 2, AUX_FONT_SMALL,
-                kWhite, labels[0]);
+  overlay::text(x + w - auxTextWidth(AUX_FONT_SMALL, labels[0]), y + lh - 2, AUX_FONT_SMALL, kWhite,
+                labels[0]);
   const float top = y + lh + 2, bar = 12.0f, left = x + w - bar;
   overlay::ramp(left, top, bar, h - lh - 2, rampcolours, kRampStops);
   overlay::outline(left, top, bar, h - lh - 2, kGrey);
   overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[1]), top + lh - 3, AUX_FONT_SMALL,
                 kWhite, labels[1]);
-  overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[2]), y + h, AUX_FONT_SMALL,
-                kWhite, labels[2]);
+  overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[2]), y + h, AUX_FONT_SMALL, kWhite,
+                labels[2]);
 }
 
 // Where an axis leaves the window inset by m: the far end of the segment
@@ -123,8 +121,8 @@ void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
 bool axisend(const double* p0, const double* p1, double w, double h, double m, double* at) {
   double t0 = 0.0, t1 = 1.0;
   const double dx = p1[0] - p0[0], dy = p1[1] - p0[1];
-  const double pq[4][2] = {{-dx, p0[0] - m}, {dx, w - m - p0[0]}, {-dy, p0[1] - m},
-                           {dy, h - m - p0[1]}};
+  const double pq[4][2] = {
+      {-dx, p0[0] - m}, {dx, w - m - p0[0]}, {-dy, p0[1] - m}, {dy, h - m - p0[1]}};
   for (const auto& e : pq) {
     if (e[0] == 0.0) {
       if (e[1] < 0.0) return false;
@@ -267,8 +265,7 @@ void hudframe() {
   recordhistory(hud.hist);
   countframe();
   const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
-  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain))
-    return;
+  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain)) return;
   ++hud.frames;
   const int w = vs.xsize, h = vs.ysize;
   legendrows();
@@ -287,12 +284,16 @@ void hudframe() {
     for (int k = 0; k < 3; ++k)
       if (axislabels[k].shown) {
         const float* c = k == 0 ? redcolor : k == 1 ? bluecolor : yellowcolor;
-        overlay::text(axislabels[k].x, axislabels[k].y, AUX_FONT_FIXED, c, k == 0 ? "x" : k == 1 ? "y" : "z");
+        overlay::text(axislabels[k].x, axislabels[k].y, AUX_FONT_FIXED, c,
+                      k == 0   ? "x"
+                      : k == 1 ? "y"
+                               : "z");
       }
   if (nrows) drawlegend(w, top + kMargin);
   if (scaled) {
     const float sh = 140, sw = 150;
-    const float y = nrows ? top + kMargin + nrows * auxTextHeight(AUX_FONT_SMALL) + 14 : top + kMargin;
+    const float y =
+        nrows ? top + kMargin + nrows * auxTextHeight(AUX_FONT_SMALL) + 14 : top + kMargin;
     scalebar(w - kMargin - sw, y, sw - 4, sh, scale);
   }
   if (hud.plots) {

@@ -26,14 +26,15 @@ struct Stop {
 
 // Viridis for the energy (sequential), cool-warm for the pressure (diverging,
 // white at zero).
-const Stop energystops[] = {{0.267f, 0.005f, 0.329f}, {0.229f, 0.322f, 0.546f},
-                            {0.128f, 0.567f, 0.551f}, {0.369f, 0.789f, 0.383f},
+const Stop energystops[] = {{0.267f, 0.005f, 0.329f},
+                            {0.229f, 0.322f, 0.546f},
+                            {0.128f, 0.567f, 0.551f},
+                            {0.369f, 0.789f, 0.383f},
                             {0.993f, 0.906f, 0.144f}};
-const Stop stressstops[] = {{0.230f, 0.299f, 0.754f}, {0.865f, 0.865f, 0.865f},
-                            {0.706f, 0.016f, 0.150f}};
+const Stop stressstops[] = {
+    {0.230f, 0.299f, 0.754f}, {0.865f, 0.865f, 0.865f}, {0.706f, 0.016f, 0.150f}};
 
-template <int N>
-void along(const Stop (&stops)[N], double u, float* rgba) {
+template <int N> void along(const Stop (&stops)[N], double u, float* rgba) {
   if (!(u > 0.0)) u = 0.0; // NaN too
   if (u > 1.0) u = 1.0;
   const double x = u * (N - 1);
@@ -79,8 +80,11 @@ void paintatoms() {
   if (c == ColourSpecies) {
     for (int a = 0; a < s.Nmole; ++a) {
       const int sp = s.Ispe[a];
-      copy(sp == 1 ? speciescolour[0] : sp == 2 ? speciescolour[1]
-           : sp == 4 ? speciescolour[2] : vs.colset1, colours[a]);
+      copy(sp == 1   ? speciescolour[0]
+           : sp == 2 ? speciescolour[1]
+           : sp == 4 ? speciescolour[2]
+                     : vs.colset1,
+           colours[a]);
     }
     return;
   }

@@ -1,3 +1,4 @@
+// The overlay's shapes and text in window pixels, over the finished picture.
 #include "huddraw.h"
 
 #include <cmath>
@@ -120,7 +121,8 @@ void ramp(float x, float y, float w, float h, const float (*colours)[4], int n) 
 
 void text(float x, float y, int font, const float* rgb, const char* s) {
   glColor3fv(rgb);
-  auxDrawText(font, static_cast<int>(std::floor(x)), height_ - 1 - static_cast<int>(std::floor(y)), s);
+  auxDrawText(font, static_cast<int>(std::floor(x)), height_ - 1 - static_cast<int>(std::floor(y)),
+              s);
 }
 
 } // namespace zc::overlay

@@ -1,3 +1,4 @@
+// The strip chart: sampling the history once a frame step, and drawing it.
 #include "hudplot.h"
 
 #include <cmath>
@@ -55,8 +56,8 @@ void pad(Range& r, double least) {
 // value, in the order they came): the chart costs the same with a full history.
 float points[2 * 2 * 2048];
 
-int curve(const History& h, const double* v, double t0, double t1, const Range& r, float x,
-          float y, float w, float hgt) {
+int curve(const History& h, const double* v, double t0, double t1, const Range& r, float x, float y,
+          float w, float hgt) {
   const int cols = static_cast<int>(w);
   const int maxpts = static_cast<int>(sizeof points / sizeof points[0] / 2);
   int n = 0;
@@ -69,9 +70,9 @@ int curve(const History& h, const double* v, double t0, double t1, const Range& 
       if (n >= maxpts) return;
       const double val = k >= 0 ? v[slot(h, k)] : kNaN;
       points[2 * n] = x + static_cast<float>(col);
-      points[2 * n + 1] =
-          std::isfinite(val) ? y + hgt - static_cast<float>((val - r.lo) / (r.hi - r.lo) * hgt)
-                             : std::numeric_limits<float>::quiet_NaN();
+      points[2 * n + 1] = std::isfinite(val)
+                              ? y + hgt - static_cast<float>((val - r.lo) / (r.hi - r.lo) * hgt)
+                              : std::numeric_limits<float>::quiet_NaN();
       ++n;
       if (a == b) break;
     }

@@ -1,3 +1,4 @@
+// The status line's text, formatted from the core's and the viewer's state.
 #include "hudtext.h"
 
 #include <cmath>
@@ -20,7 +21,6 @@ struct Num {
     else
       std::snprintf(text, sizeof text, "--");
   }
-  operator const char*() const { return text; }
 };
 
 } // namespace
@@ -38,10 +38,10 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
   const State& s = sim;
   // The frame step whose results the state holds: Ns names the next one.
   const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
-  const char* run = s.Ns > s.Nstep          ? "finished"
-                    : !finite_energies()     ? "paused, numbers lost"
-                    : vs.Intcalc             ? "paused"
-                                             : "running";
+  const char* run = s.Ns > s.Nstep       ? "finished"
+                    : !finite_energies() ? "paused, numbers lost"
+                    : vs.Intcalc         ? "paused"
+                                         : "running";
   char t[32];
   formattime(s.Times, t, sizeof t);
   char rate[24];
@@ -53,19 +53,19 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
 
   const Num T("%.3f", s.Tcur), target("%.3f", s.Temp);
   if (s.Iprob <= 0.0)
-    std::snprintf(out[1], HUDLINE, "T %s K  thermostat off (target %s K)", +T, +target);
+    std::snprintf(out[1], HUDLINE, "T %s K  thermostat off (target %s K)", T.text, target.text);
   else if (s.Iprob == 2.0)
-    std::snprintf(out[1], HUDLINE, "T %s K  target %s K ramp %s K/s", +T, +target,
-                  +Num("%.3g", s.Dtemp));
+    std::snprintf(out[1], HUDLINE, "T %s K  target %s K ramp %s K/s", T.text, target.text,
+                  Num("%.3g", s.Dtemp).text);
   else
-    std::snprintf(out[1], HUDLINE, "T %s K  target %s K fixed", +T, +target);
+    std::snprintf(out[1], HUDLINE, "T %s K  target %s K fixed", T.text, target.text);
 
   const double ep = s.Ep / s.EV, ek = s.Ek / s.EV, et = (s.Ep + s.Ek) / s.EV;
   const double n = s.Nmole > 0 ? s.Nmole : 1;
-  std::snprintf(out[2], HUDLINE, "Epot %s  Ekin %s  Etot %s eV", +Num("%.4f", ep),
-                +Num("%.4f", ek), +Num("%.4f", et));
-  std::snprintf(out[3], HUDLINE, "per atom: Epot %s  Ekin %s  Etot %s eV", +Num("%.5f", ep / n),
-                +Num("%.5f", ek / n), +Num("%.5f", et / n));
+  std::snprintf(out[2], HUDLINE, "Epot %s  Ekin %s  Etot %s eV", Num("%.4f", ep).text,
+                Num("%.4f", ek).text, Num("%.4f", et).text);
+  std::snprintf(out[3], HUDLINE, "per atom: Epot %s  Ekin %s  Etot %s eV", Num("%.5f", ep / n).text,
+                Num("%.5f", ek / n).text, Num("%.5f", et / n).text);
   std::snprintf(out[4], HUDLINE, "%d atoms  drag %s  %s  stress %s   T: keys", s.Nmole,
                 vs.SIGN ? "group" : "single", vs.O_P ? "perspective" : "ortho",
                 vs.STRESS ? "off" : "on");

@@ -66,8 +66,14 @@ void auxDrawText(int font, int x, int y, const char* text) {
   glDisable(GL_DEPTH_TEST);
   // Inside the pixel the position names, so that rounding keeps it there.
   glRasterPos2f(x + 0.25f, y + 0.25f);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    if (printable(*p)) glCallList(f.base + (*p - kFirst));
+  // A blank's list may move the raster position by nothing (Wine makes it
+  // so), so blanks move it by their width themselves.
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p == ' ')
+      glBitmap(0, 0, 0.0f, 0.0f, static_cast<float>(f.width[0]), 0.0f, nullptr);
+    else if (printable(*p))
+      glCallList(f.base + (*p - kFirst));
+  }
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

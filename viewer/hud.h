@@ -1,7 +1,7 @@
 // The information layer over the picture: status line, key help, live plots,
 // atom colouring and legend. Everything is off unless asked for; it reads the
 // core's and the viewer's state after the frame's step and changes neither,
-// and it prints nothing on the program's streams.
+// and it prints nothing on the program's streams (but for a log that fails).
 #pragma once
 
 #include <cstdio>

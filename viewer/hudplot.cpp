@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <limits>
 
 #include "auxkit.h"
@@ -52,58 +51,43 @@ void pad(Range& r, double least) {
   r.hi += 0.05 * d;
 }
 
-// Points of one curve, at most two a pixel column (its lowest and highest
-// value, in the order they came): the chart costs the same with a full history.
-float points[2 * 2 * 2048];
+// Points of one curve: the latest sample of every two pixel columns, and of
+// a flat run only its ends. Each segment is a draw of its own for a software
+// rasteriser, so the chart costs the same with a full history, and little.
+constexpr int kColumn = 2;
+float points[2 * 2048];
 
 int curve(const History& h, const double* v, double t0, double t1, const Range& r, float x, float y,
           float w, float hgt) {
-  const int cols = static_cast<int>(w);
+  const int cols = static_cast<int>(w) / kColumn;
   const int maxpts = static_cast<int>(sizeof points / sizeof points[0] / 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   int n = 0;
-  int col = -1;
-  int kmin = -1, kmax = -1;
-  auto flush = [&]() {
-    if (col < 0) return;
-    const int a = kmin <= kmax ? kmin : kmax, b = kmin <= kmax ? kmax : kmin;
-    for (int k : {a, b}) {
-      if (n >= maxpts) return;
-      const double val = k >= 0 ? v[slot(h, k)] : kNaN;
-      points[2 * n] = x + static_cast<float>(col);
-      points[2 * n + 1] = std::isfinite(val)
-                              ? y + hgt - static_cast<float>((val - r.lo) / (r.hi - r.lo) * hgt)
-                              : std::numeric_limits<float>::quiet_NaN();
-      ++n;
-      if (a == b) break;
+  auto put = [&](int col, double val) {
+    const float px = x + static_cast<float>(col * kColumn);
+    const float py =
+        std::isfinite(val) ? y + hgt - static_cast<float>((val - r.lo) / (r.hi - r.lo) * hgt) : nan;
+    // The middle of three equal heights adds nothing to the line.
+    if (n >= 2 && py == points[2 * n - 1] && py == points[2 * n - 3]) {
+      points[2 * n - 2] = px;
+      return;
     }
+    if (n >= maxpts) return;
+    points[2 * n] = px;
+    points[2 * n + 1] = py;
+    ++n;
   };
-  for (int k = 0; k < h.n; ++k) {
-    const double t = h.t[slot(h, k)];
-    int c = static_cast<int>((t - t0) / (t1 - t0) * (cols - 1) + 0.5);
+  int col = -1;
+  double last = 0.0;
+  for (int k = 0, i = slot(h, 0); k < h.n; ++k, i = i + 1 < HISTMAX ? i + 1 : 0) {
+    int c = static_cast<int>((h.t[i] - t0) / (t1 - t0) * (cols - 1) + 0.5);
     if (c < 0) c = 0;
     if (c > cols - 1) c = cols - 1;
-    const double val = v[slot(h, k)];
-    if (c != col) {
-      flush();
-      col = c;
-      kmin = kmax = -1;
-    }
-    if (!std::isfinite(val)) {
-      // A gap (thermostat off) breaks the curve.
-      flush();
-      if (n < maxpts) {
-        points[2 * n] = x + static_cast<float>(c);
-        points[2 * n + 1] = std::numeric_limits<float>::quiet_NaN();
-        ++n;
-      }
-      kmin = kmax = -1;
-      col = -1;
-      continue;
-    }
-    if (kmin < 0 || val < v[slot(h, kmin)]) kmin = k;
-    if (kmax < 0 || val > v[slot(h, kmax)]) kmax = k;
+    if (c != col && col >= 0) put(col, last);
+    col = c;
+    last = v[i]; // a NaN (thermostat off) breaks the line
   }
-  flush();
+  if (col >= 0) put(col, last);
   return n;
 }
 
@@ -111,9 +95,9 @@ void panel(const History& h, const double* v, const double* v2, const char* titl
            const float* colour, double t0, double t1, double least, float x, float y, float w,
            float hgt) {
   Range r{0.0, 0.0, false};
-  for (int k = 0; k < h.n; ++k) {
-    extend(r, v[slot(h, k)]);
-    if (v2) extend(r, v2[slot(h, k)]);
+  for (int k = 0, i = slot(h, 0); k < h.n; ++k, i = i + 1 < HISTMAX ? i + 1 : 0) {
+    extend(r, v[i]);
+    if (v2) extend(r, v2[i]);
   }
   pad(r, least);
   overlay::rect(x, y, w, hgt, kBlack, 0.6f);

@@ -1,8 +1,10 @@
 // The cost of one drawn frame of a 200-atom graphene flake with spheres of 4
 // and 16 bands (the benchmark's argument): drawing alone (plain and with the
 // stress ellipsoids), a frame with the calculation running (Gstep 10), the
-// frame step alone, a frame while the right button picks, and the selection
-// pass alone.
+// frame step alone, a frame while the right button picks, the selection pass
+// alone, and the plain and running frames with the information layer on
+// (status line, plots, legend, species colours; energy colours and the key
+// table apart).
 // Needs an X display with GLX, e.g.
 //   xvfb-run -s "-screen 0 1280x1024x24 +extension GLX" build/bench/viewer/viewer_bench
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "glheaders.h"
+#include "hud.h"
 #include "quietstart.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -111,6 +114,28 @@ void BM_SelectPass(benchmark::State& state) {
   zc::vs.motion = -1;
 }
 
+// The parts of the information layer that stay on while one works.
+void draw_with_layer(benchmark::State& state, int running, int colouring, bool help) {
+  zc::hud.status = zc::hud.plots = zc::hud.legend = true;
+  zc::hud.help = help;
+  zc::hud.colouring = colouring;
+  draw(state, 0, running);
+  zc::hud = zc::HudState{};
+}
+
+void BM_FramePlainLayer(benchmark::State& state) {
+  draw_with_layer(state, 0, zc::ColourSpecies, false);
+}
+void BM_FrameRunningPlainLayer(benchmark::State& state) {
+  draw_with_layer(state, 1, zc::ColourSpecies, false);
+}
+void BM_FrameRunningEnergyColours(benchmark::State& state) {
+  draw_with_layer(state, 1, zc::ColourEnergy, false);
+}
+void BM_FramePlainKeyTable(benchmark::State& state) {
+  draw_with_layer(state, 0, zc::ColourPlain, true);
+}
+
 BENCHMARK(BM_FramePlain)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameStress)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameRunningPlain)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -118,6 +143,10 @@ BENCHMARK(BM_FrameRunningStress)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FrameStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePicking)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SelectPass)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePlainLayer)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameRunningPlainLayer)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameRunningEnergyColours)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePlainKeyTable)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int bench_argc;
 char** bench_argv;

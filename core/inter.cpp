@@ -11,6 +11,7 @@
 #include "core.h"
 #include "cutoff.h"
 #include "lj.h"
+#include "ljblock.h"
 #include "mimage.h"
 #include "nearlist.h"
 
@@ -343,8 +344,18 @@ void bondorderforces(bool stress) {
   }
 }
 
+// The carbon Lennard-Jones pairs within the cutoff, in list order: their
+// list entry, vector, squared length, energy and force factor.
+struct LjPairs {
+  int p[NPAIRMAX];
+  double dx[NPAIRMAX], dy[NPAIRMAX], dz[NPAIRMAX], r2[NPAIRMAX];
+  double en[NPAIRMAX], g[NPAIRMAX];
+};
+LjPairs ljc;
+
 // Carbon 1 - carbon 2 pairs within Rcljc, from their guarded sub-list in
-// candidate order; returns their sum in units of Unite.
+// candidate order; returns their sum in units of Unite. The pair values are
+// worked out over the whole block first (ljblock.h), the sums then in order.
 double ljcarbon(const Cell& cl, bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
@@ -352,20 +363,28 @@ double ljcarbon(const Cell& cl, bool stress) {
   const double rcsq = s.Rcljc * s.Rcljc;
   // Every pair of this list has pair code 3.
   const double a = s.Alj[3], b = s.Blj[3];
-  double sum = 0.0;
+  int m = 0;
   for (int p = 0; p < Ljcpairs.n; ++p) {
-    const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
     double dx, dy, dz;
-    separation(cl, i, j, dx, dy, dz);
+    separation(cl, Ljcpairs.a[p], Ljcpairs.b[p], dx, dy, dz);
     const double r2 = dx * dx + dy * dy + dz * dz;
     if (r2 > rcsq) continue;
-    const double r = std::sqrt(r2);
-    const double q = ljqfast(r);
-    const double en = ljenergy(q, a, b);
+    ljc.p[m] = p;
+    ljc.dx[m] = dx;
+    ljc.dy[m] = dy;
+    ljc.dz[m] = dz;
+    ljc.r2[m] = r2;
+    ++m;
+  }
+  ljcarbonblock(m, ljc.r2, a, b, ljc.en, ljc.g);
+  double sum = 0.0;
+  for (int e = 0; e < m; ++e) {
+    const int i = Ljcpairs.a[ljc.p[e]], j = Ljcpairs.b[ljc.p[e]];
+    const double dx = ljc.dx[e], dy = ljc.dy[e], dz = ljc.dz[e];
+    const double en = ljc.en[e], g = ljc.g[e];
     sum += en;
     epi[i] += 0.5 * en;
     epi[j] += 0.5 * en;
-    const double g = (1.0 / r) * ((1.0 / r) * ljrdedr(q, a, b));
     fx[i] += g * dx;
     fy[i] += g * dy;
     fz[i] += g * dz;

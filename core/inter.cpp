@@ -14,6 +14,7 @@
 #include "ljblock.h"
 #include "mimage.h"
 #include "nearlist.h"
+#include "tripblock.h"
 
 namespace zc {
 
@@ -120,43 +121,69 @@ struct Side {
   double x, y, z, r, inv, hx, hy, hz;
 };
 
-// Appends a triplet with its angular sum and the derivatives its forces (and,
-// if wanted, the stress) need.
+// Triplets recorded but not yet worked out: their inputs, and the first of
+// them in the triplet tables.
+TripIn tin;
+TripOut tout;
+int nin;
+std::size_t tbase;
+
+// Works out the pending triplets, adding to the angular sums in order.
+void flushtriplets(const Consts& k) {
+  tripletblock(nin, tin, k.ang, k.stress, tout);
+  for (int e = 0; e < nin; ++e) {
+    Triplet& t = trips[tbase + e];
+    nsum[t.side] += tout.fg[e];
+    t.pi[0] = tout.pix[e];
+    t.pi[1] = tout.piy[e];
+    t.pi[2] = tout.piz[e];
+    t.pj[0] = tout.pjx[e];
+    t.pj[1] = tout.pjy[e];
+    t.pj[2] = tout.pjz[e];
+    t.pk[0] = tout.pkx[e];
+    t.pk[1] = tout.pky[e];
+    t.pk[2] = tout.pkz[e];
+  }
+  if (k.stress)
+    for (int e = 0; e < nin; ++e) {
+      TripletStress& q = tripst[tbase + e];
+      q.qij = tout.qij[e];
+      q.qik = tout.qik[e];
+      q.qjk = tout.qjk[e];
+    }
+  tbase += nin;
+  nin = 0;
+}
+
+// Appends a triplet; its angular terms follow in the next flush.
 inline void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Consts& k) {
-  double c = ((u.x * v.x + u.y * v.y + u.z * v.z) / u.r) * v.inv;
-  // Rounding can push a straight or folded angle past +-1.
-  if (c > 1.0) c = 1.0;
-  if (c < -1.0) c = -1.0;
-  const double f = v.f, fd = v.fd;
-  double g, gd;
-  angulargdg(c, k.ang, g, gd);
-  nsum[side] += f * g;
-  const double aij = -f * gd * u.inv;
-  const double aik = -f * gd * v.inv;
-  const double ac = -g * fd;
+  if (nin == kTripBlock) flushtriplets(k);
+  const int e = nin++;
+  tin.ux[e] = u.x;
+  tin.uy[e] = u.y;
+  tin.uz[e] = u.z;
+  tin.ur[e] = u.r;
+  tin.uinv[e] = u.inv;
+  tin.uhx[e] = u.hx;
+  tin.uhy[e] = u.hy;
+  tin.uhz[e] = u.hz;
+  tin.vx[e] = v.x;
+  tin.vy[e] = v.y;
+  tin.vz[e] = v.z;
+  tin.vr[e] = v.r;
+  tin.vinv[e] = v.inv;
+  tin.vhx[e] = v.ux;
+  tin.vhy[e] = v.uy;
+  tin.vhz[e] = v.uz;
+  tin.f[e] = v.f;
+  tin.fd[e] = v.fd;
   Triplet& t = trips[ntrip];
   t.i = i;
   t.j = j;
   t.k = v.k;
   t.side = side;
-  const double pijx = aij * (v.ux - c * u.hx), pikx = aik * (u.hx - c * v.ux), pcx = ac * v.ux;
-  const double pijy = aij * (v.uy - c * u.hy), piky = aik * (u.hy - c * v.uy), pcy = ac * v.uy;
-  const double pijz = aij * (v.uz - c * u.hz), pikz = aik * (u.hz - c * v.uz), pcz = ac * v.uz;
-  t.pi[0] = pijx + pikx + pcx;
-  t.pi[1] = pijy + piky + pcy;
-  t.pi[2] = pijz + pikz + pcz;
-  t.pj[0] = pijx;
-  t.pj[1] = pijy;
-  t.pj[2] = pijz;
-  t.pk[0] = pikx + pcx;
-  t.pk[1] = piky + pcy;
-  t.pk[2] = pikz + pcz;
   if (k.stress) {
-    const double rij = u.r, rik = v.r;
     TripletStress& q = tripst[ntrip];
-    q.qij = u.inv * f * gd * (v.inv - c / rij);
-    q.qik = v.inv * (g * fd + f * gd * (u.inv - c / rik));
-    q.qjk = -f * gd / (rij * rik);
     q.ux = u.x;
     q.uy = u.y;
     q.uz = u.z;
@@ -173,6 +200,8 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   State& s = sim;
   findnear(cl, k);
   ntrip = 0;
+  nin = 0;
+  tbase = 0;
   int nb = 0;
   for (int p = 0; p < s.Kkm; ++p) {
     const int i = s.Ill[p], j = s.Jll[p];
@@ -235,6 +264,7 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
     }
     ++nb;
   }
+  flushtriplets(k);
   s.Km = nb;
 }
 

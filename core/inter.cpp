@@ -29,19 +29,29 @@ struct Bond {
   double bbar;
 };
 
-// A triplet, centre i, partner j, third atom k, as its forces need it: J
-// times pi, -J times pj and -J times pk are the forces on i, j and k.
-struct Triplet {
-  int i, j, k;
-  int side; // bond side (i towards j)
-  double pi[3], pj[3], pk[3];
-};
+// The triplets, centre i, partner j, third atom k, one array to a field:
+// the bond side (i towards j) and the vectors pi, pj, pk, so that J pi,
+// -J pj and -J pk are the forces on i, j and k; and what the stress needs
+// besides J, filled only when the stress is wanted: the radial coefficients
+// and the vectors u (i to j) and v (i to k).
+struct Triplets {
+  std::vector<int> i, j, k, side;
+  std::vector<double> pix, piy, piz, pjx, pjy, pjz, pkx, pky, pkz;
+  std::vector<double> qij, qik, qjk, ux, uy, uz, vx, vy, vz;
 
-// What the stress needs of a triplet besides J: the radial coefficients and
-// the vectors u (i to j) and v (i to k). Filled only when the stress is wanted.
-struct TripletStress {
-  double qij, qik, qjk;
-  double ux, uy, uz, vx, vy, vz;
+  // Room for n triplets (and their stress terms if asked); grows by at
+  // least double, so that steady runs stop allocating.
+  void reserve(std::size_t n, bool stress) {
+    if (i.size() < n) {
+      const std::size_t m = std::max(n, 2 * i.size());
+      for (auto* v : {&i, &j, &k, &side}) v->resize(m);
+      for (auto* v : {&pix, &piy, &piz, &pjx, &pjy, &pjz, &pkx, &pky, &pkz}) v->resize(m);
+    }
+    if (stress && qij.size() < n) {
+      const std::size_t m = std::max(n, 2 * qij.size());
+      for (auto* v : {&qij, &qik, &qjk, &ux, &uy, &uz, &vx, &vy, &vz}) v->resize(m);
+    }
+  }
 };
 
 // A carbon atom within Rc2 of a centre: the vector from the centre, its
@@ -68,8 +78,7 @@ int nnear[NMAX];
 short nearat[NMAX][NMAX];
 int nearset[2 * NPAIRMAX];
 int nnearset;
-std::vector<Triplet> trips;
-std::vector<TripletStress> tripst;
+Triplets trips;
 std::size_t ntrip; // triplets in use
 
 struct Consts {
@@ -122,41 +131,37 @@ struct Side {
 };
 
 // Triplets recorded but not yet worked out: their inputs, and the first of
-// them in the triplet tables.
+// them in the triplet table.
 TripIn tin;
-TripOut tout;
+double tfg[kTripBlock];
 int nin;
 std::size_t tbase;
 
 // Works out the pending triplets, adding to the angular sums in order.
 void flushtriplets(const Consts& k) {
-  tripletblock(nin, tin, k.ang, k.stress, tout);
-  for (int e = 0; e < nin; ++e) {
-    Triplet& t = trips[tbase + e];
-    nsum[t.side] += tout.fg[e];
-    t.pi[0] = tout.pix[e];
-    t.pi[1] = tout.piy[e];
-    t.pi[2] = tout.piz[e];
-    t.pj[0] = tout.pjx[e];
-    t.pj[1] = tout.pjy[e];
-    t.pj[2] = tout.pjz[e];
-    t.pk[0] = tout.pkx[e];
-    t.pk[1] = tout.pky[e];
-    t.pk[2] = tout.pkz[e];
+  Triplets& t = trips;
+  const std::size_t b = tbase;
+  TripOut out{tfg,
+              t.pix.data() + b, t.piy.data() + b, t.piz.data() + b,
+              t.pjx.data() + b, t.pjy.data() + b, t.pjz.data() + b,
+              t.pkx.data() + b, t.pky.data() + b, t.pkz.data() + b,
+              nullptr, nullptr, nullptr};
+  if (k.stress) {
+    out.qij = t.qij.data() + b;
+    out.qik = t.qik.data() + b;
+    out.qjk = t.qjk.data() + b;
   }
-  if (k.stress)
-    for (int e = 0; e < nin; ++e) {
-      TripletStress& q = tripst[tbase + e];
-      q.qij = tout.qij[e];
-      q.qik = tout.qik[e];
-      q.qjk = tout.qjk[e];
-    }
+  tripletblock(nin, tin, k.ang, k.stress, out);
+  const int* side = t.side.data() + b;
+  for (int e = 0; e < nin; ++e) nsum[side[e]] += tfg[e];
   tbase += nin;
   nin = 0;
 }
 
 // Appends a triplet; its angular terms follow in the next flush.
-inline void addtriplet(int i, int j, int side, const Side& u, const Near& v, const Consts& k) {
+// Inlined: a call per triplet costs as much as the copying.
+__attribute__((always_inline)) inline void addtriplet(int i, int j, int side, const Side& u,
+                                                     const Near& v, const Consts& k) {
   if (nin == kTripBlock) flushtriplets(k);
   const int e = nin++;
   tin.ux[e] = u.x;
@@ -177,19 +182,19 @@ inline void addtriplet(int i, int j, int side, const Side& u, const Near& v, con
   tin.vhz[e] = v.uz;
   tin.f[e] = v.f;
   tin.fd[e] = v.fd;
-  Triplet& t = trips[ntrip];
-  t.i = i;
-  t.j = j;
-  t.k = v.k;
-  t.side = side;
+  Triplets& t = trips;
+  const std::size_t q = ntrip;
+  t.i[q] = i;
+  t.j[q] = j;
+  t.k[q] = v.k;
+  t.side[q] = side;
   if (k.stress) {
-    TripletStress& q = tripst[ntrip];
-    q.ux = u.x;
-    q.uy = u.y;
-    q.uz = u.z;
-    q.vx = v.x;
-    q.vy = v.y;
-    q.vz = v.z;
+    t.ux[q] = u.x;
+    t.uy[q] = u.y;
+    t.uz[q] = u.z;
+    t.vx[q] = v.x;
+    t.vy[q] = v.y;
+    t.vz[q] = v.z;
   }
   ++ntrip;
 }
@@ -246,8 +251,7 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
     const int mi = nnear[i], mj = nnear[j];
     // Room for every triplet this bond can add.
     const std::size_t need = ntrip + mi + mj;
-    if (trips.size() < need) trips.resize(std::max(need, 2 * trips.size()));
-    if (k.stress && tripst.size() < need) tripst.resize(std::max(need, 2 * tripst.size()));
+    trips.reserve(need, k.stress);
     int ai = 0, aj = 0;
     while (ai < mi || aj < mj) {
       const int ki = ai < mi ? ni[ai].k : INT_MAX;
@@ -351,26 +355,27 @@ inline void tripstress(State& s, int n, double m, double qa, double ax, double a
 void bondorderforces(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
+  const Triplets& t = trips;
   for (std::size_t q = 0; q < ntrip; ++q) {
-    const Triplet& t = trips[q];
-    const double jf = jfac[t.side];
-    const int i = t.i, j = t.j, k = t.k;
-    fx[i] += jf * t.pi[0];
-    fy[i] += jf * t.pi[1];
-    fz[i] += jf * t.pi[2];
-    fx[j] += -jf * t.pj[0];
-    fy[j] += -jf * t.pj[1];
-    fz[j] += -jf * t.pj[2];
-    fx[k] += -jf * t.pk[0];
-    fy[k] += -jf * t.pk[1];
-    fz[k] += -jf * t.pk[2];
+    const double jf = jfac[t.side[q]];
+    const int i = t.i[q], j = t.j[q], k = t.k[q];
+    fx[i] += jf * t.pix[q];
+    fy[i] += jf * t.piy[q];
+    fz[i] += jf * t.piz[q];
+    fx[j] += -jf * t.pjx[q];
+    fy[j] += -jf * t.pjy[q];
+    fz[j] += -jf * t.pjz[q];
+    fx[k] += -jf * t.pkx[q];
+    fy[k] += -jf * t.pky[q];
+    fz[k] += -jf * t.pkz[q];
     if (!stress) continue;
-    const TripletStress& u = tripst[q];
-    const double wx = u.vx - u.ux, wy = u.vy - u.uy, wz = u.vz - u.uz;
+    const double ux = t.ux[q], uy = t.uy[q], uz = t.uz[q];
+    const double vx = t.vx[q], vy = t.vy[q], vz = t.vz[q];
+    const double wx = vx - ux, wy = vy - uy, wz = vz - uz;
     const double m = -jf;
-    tripstress(s, i, m, u.qij, u.ux, u.uy, u.uz, u.qik, u.vx, u.vy, u.vz);
-    tripstress(s, j, m, u.qij, u.ux, u.uy, u.uz, u.qjk, wx, wy, wz);
-    tripstress(s, k, m, u.qik, u.vx, u.vy, u.vz, u.qjk, wx, wy, wz);
+    tripstress(s, i, m, t.qij[q], ux, uy, uz, t.qik[q], vx, vy, vz);
+    tripstress(s, j, m, t.qij[q], ux, uy, uz, t.qjk[q], wx, wy, wz);
+    tripstress(s, k, m, t.qik[q], vx, vy, vz, t.qjk[q], wx, wy, wz);
   }
 }
 

@@ -13,7 +13,7 @@ namespace zc {
 
 namespace {
 
-inline void onetriplet(int p, const TripIn& u, const AngularConsts& k, bool stress, TripOut& o) {
+inline void onetriplet(int p, const TripIn& u, const AngularConsts& k, bool stress, const TripOut& o) {
   double c = ((u.ux[p] * u.vx[p] + u.uy[p] * u.vy[p] + u.uz[p] * u.vz[p]) / u.ur[p]) * u.vinv[p];
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
@@ -57,7 +57,7 @@ ZC_AVX2 inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
 ZC_AVX2 inline __m256d dvd(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
 ZC_AVX2 inline __m256d neg(__m256d a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
 
-ZC_AVX2 void avx2block(int n, const TripIn& u, const AngularConsts& k, bool stress, TripOut& o) {
+ZC_AVX2 void avx2block(int n, const TripIn& u, const AngularConsts& k, bool stress, const TripOut& o) {
   const __m256d one = _mm256_set1_pd(1.0), mone = _mm256_set1_pd(-1.0);
   const __m256d d02 = _mm256_set1_pd(k.d02), a0 = _mm256_set1_pd(k.a0);
   const __m256d g0 = _mm256_set1_pd(k.g0), c02 = _mm256_set1_pd(k.c02);
@@ -113,7 +113,7 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
-void tripletblock(int n, const TripIn& in, const AngularConsts& k, bool stress, TripOut& out) {
+void tripletblock(int n, const TripIn& in, const AngularConsts& k, bool stress, const TripOut& out) {
 #if defined(ZC_TRIP_AVX2)
   if (kAvx2) return avx2block(n, in, k, stress, out);
 #endif

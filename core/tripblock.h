@@ -22,19 +22,17 @@ struct TripIn {
   double f[kTripBlock], fd[kTripBlock];
 };
 
-// What each triplet gives: fc G for the angular sum, the derivative vectors
-// pi = Pij + Pik + Pc, pj = Pij, pk = Pik + Pc, and, if asked, the stress
-// coefficients Qij, Qik, Qjk.
+// Where each triplet's results go, n entries from each pointer: fc G for
+// the angular sum, the derivative vectors pi = Pij + Pik + Pc, pj = Pij,
+// pk = Pik + Pc, and, if asked, the stress coefficients Qij, Qik, Qjk.
 struct TripOut {
-  double fg[kTripBlock];
-  double pix[kTripBlock], piy[kTripBlock], piz[kTripBlock];
-  double pjx[kTripBlock], pjy[kTripBlock], pjz[kTripBlock];
-  double pkx[kTripBlock], pky[kTripBlock], pkz[kTripBlock];
-  double qij[kTripBlock], qik[kTripBlock], qjk[kTripBlock];
+  double* fg;
+  double *pix, *piy, *piz, *pjx, *pjy, *pjz, *pkx, *pky, *pkz;
+  double *qij, *qik, *qjk;
 };
 
 // The first n (at most kTripBlock) triplets of in; the cosine is held to
 // [-1, 1], since rounding can push a straight or folded angle past it.
-void tripletblock(int n, const TripIn& in, const AngularConsts& k, bool stress, TripOut& out);
+void tripletblock(int n, const TripIn& in, const AngularConsts& k, bool stress, const TripOut& out);
 
 } // namespace zc

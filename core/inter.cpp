@@ -379,10 +379,9 @@ void bondorderforces(bool stress) {
   }
 }
 
-// The carbon Lennard-Jones pairs within the cutoff, in list order: their
-// list entry, vector, squared length, energy and force factor.
+// The carbon Lennard-Jones candidates of the sub-list: vector, squared
+// length, and the energy and force factor the pair would have.
 struct LjPairs {
-  int p[NPAIRMAX];
   double dx[NPAIRMAX], dy[NPAIRMAX], dz[NPAIRMAX], r2[NPAIRMAX];
   double en[NPAIRMAX], g[NPAIRMAX];
 };
@@ -390,7 +389,8 @@ LjPairs ljc;
 
 // Carbon 1 - carbon 2 pairs within Rcljc, from their guarded sub-list in
 // candidate order; returns their sum in units of Unite. The pair values are
-// worked out over the whole block first (ljblock.h), the sums then in order.
+// worked out over the whole list first (ljblock.h), then summed in order for
+// the pairs within the cutoff.
 double ljcarbon(const Cell& cl, bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
@@ -398,25 +398,15 @@ double ljcarbon(const Cell& cl, bool stress) {
   const double rcsq = s.Rcljc * s.Rcljc;
   // Every pair of this list has pair code 3.
   const double a = s.Alj[3], b = s.Blj[3];
-  int m = 0;
-  for (int p = 0; p < Ljcpairs.n; ++p) {
-    double dx, dy, dz;
-    separation(cl, Ljcpairs.a[p], Ljcpairs.b[p], dx, dy, dz);
-    const double r2 = dx * dx + dy * dy + dz * dz;
-    if (r2 > rcsq) continue;
-    ljc.p[m] = p;
-    ljc.dx[m] = dx;
-    ljc.dy[m] = dy;
-    ljc.dz[m] = dz;
-    ljc.r2[m] = r2;
-    ++m;
-  }
-  ljcarbonblock(m, ljc.r2, a, b, ljc.en, ljc.g);
+  const int n = Ljcpairs.n;
+  ljseparations(n, Ljcpairs.a, Ljcpairs.b, cl, ljc.dx, ljc.dy, ljc.dz, ljc.r2);
+  ljcarbonblock(n, ljc.r2, a, b, ljc.en, ljc.g);
   double sum = 0.0;
-  for (int e = 0; e < m; ++e) {
-    const int i = Ljcpairs.a[ljc.p[e]], j = Ljcpairs.b[ljc.p[e]];
-    const double dx = ljc.dx[e], dy = ljc.dy[e], dz = ljc.dz[e];
-    const double en = ljc.en[e], g = ljc.g[e];
+  for (int p = 0; p < n; ++p) {
+    if (ljc.r2[p] > rcsq) continue;
+    const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
+    const double dx = ljc.dx[p], dy = ljc.dy[p], dz = ljc.dz[p];
+    const double en = ljc.en[p], g = ljc.g[p];
     sum += en;
     epi[i] += 0.5 * en;
     epi[j] += 0.5 * en;

@@ -95,7 +95,8 @@ struct Consts {
 void findnear(const Cell& cl, const Consts& k) {
   const State& s = sim;
   const double rc2sq = k.rc2sq;
-  for (int e = 0; e < nnearset; ++e) nearat[nearset[e] / NMAX][nearset[e] % NMAX] = 0;
+  short* flat = &nearat[0][0];
+  for (int e = 0; e < nnearset; ++e) flat[nearset[e]] = 0;
   nnearset = 0;
   for (int a = 0; a < s.Nmole; ++a) nnear[a] = 0;
   const PairList& pl = Nearpairs;
@@ -356,18 +357,22 @@ void bondorderforces(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   const Triplets& t = trips;
+  const int *ti = t.i.data(), *tj = t.j.data(), *tk = t.k.data(), *side = t.side.data();
+  const double *pix = t.pix.data(), *piy = t.piy.data(), *piz = t.piz.data();
+  const double *pjx = t.pjx.data(), *pjy = t.pjy.data(), *pjz = t.pjz.data();
+  const double *pkx = t.pkx.data(), *pky = t.pky.data(), *pkz = t.pkz.data();
   for (std::size_t q = 0; q < ntrip; ++q) {
-    const double jf = jfac[t.side[q]];
-    const int i = t.i[q], j = t.j[q], k = t.k[q];
-    fx[i] += jf * t.pix[q];
-    fy[i] += jf * t.piy[q];
-    fz[i] += jf * t.piz[q];
-    fx[j] += -jf * t.pjx[q];
-    fy[j] += -jf * t.pjy[q];
-    fz[j] += -jf * t.pjz[q];
-    fx[k] += -jf * t.pkx[q];
-    fy[k] += -jf * t.pky[q];
-    fz[k] += -jf * t.pkz[q];
+    const double jf = jfac[side[q]];
+    const int i = ti[q], j = tj[q], k = tk[q];
+    fx[i] += jf * pix[q];
+    fy[i] += jf * piy[q];
+    fz[i] += jf * piz[q];
+    fx[j] += -jf * pjx[q];
+    fy[j] += -jf * pjy[q];
+    fz[j] += -jf * pjz[q];
+    fx[k] += -jf * pkx[q];
+    fy[k] += -jf * pky[q];
+    fz[k] += -jf * pkz[q];
     if (!stress) continue;
     const double ux = t.ux[q], uy = t.uy[q], uz = t.uz[q];
     const double vx = t.vx[q], vy = t.vy[q], vz = t.vz[q];

@@ -14,6 +14,7 @@
 #include "ljblock.h"
 #include "mimage.h"
 #include "nearlist.h"
+#include "pairblock.h"
 #include "tripblock.h"
 
 namespace zc {
@@ -88,6 +89,14 @@ struct Consts {
   bool stress; // this evaluation fills the stress arrays
 };
 
+// The separations of the guarded carbon pairs, with their lengths and
+// directions.
+struct NearPairs {
+  double dx[NPAIRMAX], dy[NPAIRMAX], dz[NPAIRMAX], r2[NPAIRMAX];
+  double r[NPAIRMAX], inv[NPAIRMAX], ux[NPAIRMAX], uy[NPAIRMAX], uz[NPAIRMAX];
+};
+NearPairs nearw;
+
 // Every carbon atom within Rc2 of each carbon atom, ascending, from the
 // guarded list of carbon pairs (in the order of the all-pairs search, so each
 // entry equals that search's). The vector of the reversed pair is the exact
@@ -100,28 +109,22 @@ void findnear(const Cell& cl, const Consts& k) {
   nnearset = 0;
   for (int a = 0; a < s.Nmole; ++a) nnear[a] = 0;
   const PairList& pl = Nearpairs;
+  NearPairs& w = nearw;
+  separations(pl.n, pl.a, pl.b, cl, w.dx, w.dy, w.dz, w.r2);
+  unitvectors(pl.n, w.dx, w.dy, w.dz, w.r2, w.r, w.inv, w.ux, w.uy, w.uz);
   for (int p = 0; p < pl.n; ++p) {
+    const double r2 = w.r2[p];
+    if (!(r2 <= rc2sq)) continue;
     const int a = pl.a[p], b = pl.b[p];
-    // The sum of squares is never below one of its terms: skipping early
-    // drops only atoms the full test drops.
-    const double dx = mimage(s.X[b] - s.X[a], cl.Lx, cl.px);
-    if (dx * dx > rc2sq) continue;
-    const double dy = mimage(s.Y[b] - s.Y[a], cl.Ly, cl.py);
-    if (dy * dy > rc2sq) continue;
-    const double dz = mimage(s.Z[b] - s.Z[a], cl.Lz, cl.pz);
-    const double r2 = dx * dx + dy * dy + dz * dz;
-    if (r2 <= rc2sq) {
-      const double r = std::sqrt(r2);
-      const double ux = dx / r, uy = dy / r, uz = dz / r;
-      const double f = fcut(r, k.rc1, k.rc2), fd = fcutd(r, k.rc1, k.rc2);
-      const double inv = 1.0 / r;
-      nearby[a][nnear[a]] = Near{b, dx, dy, dz, r2, r, inv, ux, uy, uz, f, fd};
-      nearat[a][b] = static_cast<short>(++nnear[a]);
-      nearby[b][nnear[b]] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
-      nearat[b][a] = static_cast<short>(++nnear[b]);
-      nearset[nnearset++] = a * NMAX + b;
-      nearset[nnearset++] = b * NMAX + a;
-    }
+    const double dx = w.dx[p], dy = w.dy[p], dz = w.dz[p];
+    const double r = w.r[p], inv = w.inv[p], ux = w.ux[p], uy = w.uy[p], uz = w.uz[p];
+    const double f = fcut(r, k.rc1, k.rc2), fd = fcutd(r, k.rc1, k.rc2);
+    nearby[a][nnear[a]] = Near{b, dx, dy, dz, r2, r, inv, ux, uy, uz, f, fd};
+    nearat[a][b] = static_cast<short>(++nnear[a]);
+    nearby[b][nnear[b]] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
+    nearat[b][a] = static_cast<short>(++nnear[b]);
+    nearset[nnearset++] = a * NMAX + b;
+    nearset[nnearset++] = b * NMAX + a;
   }
 }
 
@@ -404,7 +407,7 @@ double ljcarbon(const Cell& cl, bool stress) {
   // Every pair of this list has pair code 3.
   const double a = s.Alj[3], b = s.Blj[3];
   const int n = Ljcpairs.n;
-  ljseparations(n, Ljcpairs.a, Ljcpairs.b, cl, ljc.dx, ljc.dy, ljc.dz, ljc.r2);
+  separations(n, Ljcpairs.a, Ljcpairs.b, cl, ljc.dx, ljc.dy, ljc.dz, ljc.r2);
   ljcarbonblock(n, ljc.r2, a, b, ljc.en, ljc.g);
   double sum = 0.0;
   for (int p = 0; p < n; ++p) {

@@ -33,50 +33,7 @@ void scalarblock(int n, const double* r2, double a, double b, double* en, double
   for (int p = 0; p < n; ++p) ljpair(r2[p], a6, b12, a, b, en[p], g[p]);
 }
 
-void scalarseparations(int n, const int* a, const int* b, const Cell& c, double* dx, double* dy,
-                       double* dz, double* r2) {
-  for (int p = 0; p < n; ++p) {
-    separation(c, a[p], b[p], dx[p], dy[p], dz[p]);
-    r2[p] = dx[p] * dx[p] + dy[p] * dy[p] + dz[p] * dz[p];
-  }
-}
-
 #if defined(ZC_POW6_FMA)
-
-// One axis of separation on four pairs: each test corrects at most once.
-__attribute__((target("avx2"))) inline __m256d mimage4(__m256d d, double L, bool periodic) {
-  if (!periodic) return d;
-  const __m256d vl = _mm256_set1_pd(L), h = _mm256_set1_pd(L / 2), mh = _mm256_set1_pd(-L / 2);
-  d = _mm256_blendv_pd(d, _mm256_add_pd(d, vl), _mm256_cmp_pd(d, mh, _CMP_LT_OQ));
-  return _mm256_blendv_pd(d, _mm256_sub_pd(d, vl), _mm256_cmp_pd(d, h, _CMP_GT_OQ));
-}
-
-// x[i] for four indices (the masked form: the plain one trips a false
-// uninitialised-value warning in GCC 12).
-__attribute__((target("avx2"))) inline __m256d gather4(const double* x, __m128i i) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), x, i, all, 8);
-}
-
-__attribute__((target("avx2"))) void avx2separations(int n, const int* a, const int* b, const Cell& c,
-                                                     double* dx, double* dy, double* dz, double* r2) {
-  const double *x = sim.X, *y = sim.Y, *z = sim.Z;
-  int p = 0;
-  for (; p + 4 <= n; p += 4) {
-    const __m128i ia = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + p));
-    const __m128i ib = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
-    const __m256d ex = mimage4(_mm256_sub_pd(gather4(x, ib), gather4(x, ia)), c.Lx, c.px);
-    const __m256d ey = mimage4(_mm256_sub_pd(gather4(y, ib), gather4(y, ia)), c.Ly, c.py);
-    const __m256d ez = mimage4(_mm256_sub_pd(gather4(z, ib), gather4(z, ia)), c.Lz, c.pz);
-    _mm256_storeu_pd(dx + p, ex);
-    _mm256_storeu_pd(dy + p, ey);
-    _mm256_storeu_pd(dz + p, ez);
-    const __m256d s = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)),
-                                    _mm256_mul_pd(ez, ez));
-    _mm256_storeu_pd(r2 + p, s);
-  }
-  scalarseparations(n - p, a + p, b + p, c, dx + p, dy + p, dz + p, r2 + p);
-}
 
 // pow6fma on four lanes; lanes it cannot certify (pow6.h) are flagged in
 // the returned mask and left for std::pow.
@@ -139,14 +96,6 @@ const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma
 #endif
 
 } // namespace
-
-void ljseparations(int n, const int* a, const int* b, const Cell& c, double* dx, double* dy,
-                   double* dz, double* r2) {
-#if defined(ZC_POW6_FMA)
-  if (kAvx2) return avx2separations(n, a, b, c, dx, dy, dz, r2);
-#endif
-  scalarseparations(n, a, b, c, dx, dy, dz, r2);
-}
 
 void ljcarbonblock(int n, const double* r2, double a, double b, double* en, double* g) {
 #if defined(ZC_POW6_FMA)

@@ -4,14 +4,7 @@
 // ljqfast, ljenergy and ljrdedr (lj.h) give pair by pair.
 #pragma once
 
-#include "mimage.h"
-
 namespace zc {
-
-// The vectors from atom a[p] to atom b[p] and their squared lengths, for
-// p < n, bit for bit as separation (mimage.h) gives them.
-void ljseparations(int n, const int* a, const int* b, const Cell& c, double* dx, double* dy,
-                   double* dz, double* r2);
 
 // For n pairs at squared distances r2[p]: the energy en[p] = ljenergy(q, a, b)
 // and the force factor g[p] = (1/r) ((1/r) ljrdedr(q, a, b)), with r the

@@ -15,6 +15,7 @@
 #include "lj.h"
 #include "ljblock.h"
 #include "mimage.h"
+#include "pairblock.h"
 #include "tripblock.h"
 
 using namespace zc;
@@ -45,7 +46,7 @@ TEST(LjBlock, PairValuesMatchThePairByPairForm) {
   }
 }
 
-TEST(LjBlock, SeparationsMatchTheMinimumImage) {
+TEST(PairBlock, SeparationsAndDirectionsMatchThePairByPairForms) {
   sim = State{};
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
@@ -71,12 +72,22 @@ TEST(LjBlock, SeparationsMatchTheMinimumImage) {
   for (bool periodic : {true, false}) {
     const Cell c{1.0, 0.8, 0.6, periodic, true, !periodic};
     std::vector<double> dx(n), dy(n), dz(n), r2(n);
-    ljseparations(n, ia.data(), ib.data(), c, dx.data(), dy.data(), dz.data(), r2.data());
+    separations(n, ia.data(), ib.data(), c, dx.data(), dy.data(), dz.data(), r2.data());
     for (int p = 0; p < n; ++p) {
       double ex, ey, ez;
       separation(c, ia[p], ib[p], ex, ey, ez);
       EXPECT_TRUE(samebits(dx[p], ex) && samebits(dy[p], ey) && samebits(dz[p], ez)) << p;
       EXPECT_TRUE(samebits(r2[p], ex * ex + ey * ey + ez * ez)) << p;
+    }
+    std::vector<double> r(n), inv(n), ux(n), uy(n), uz(n);
+    unitvectors(n, dx.data(), dy.data(), dz.data(), r2.data(), r.data(), inv.data(), ux.data(),
+                uy.data(), uz.data());
+    for (int p = 0; p < n; ++p) {
+      const double rr = std::sqrt(r2[p]);
+      EXPECT_TRUE(samebits(r[p], rr) && samebits(inv[p], 1.0 / rr)) << p;
+      EXPECT_TRUE(samebits(ux[p], dx[p] / rr) && samebits(uy[p], dy[p] / rr) &&
+                  samebits(uz[p], dz[p] / rr))
+          << p;
     }
   }
 }

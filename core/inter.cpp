@@ -410,21 +410,45 @@ double ljcarbon(const Cell& cl, bool stress) {
   separations(n, Ljcpairs.a, Ljcpairs.b, cl, ljc.dx, ljc.dy, ljc.dz, ljc.r2);
   ljcarbonblock(n, ljc.r2, a, b, ljc.en, ljc.g);
   double sum = 0.0;
+  // The first atom's energy and force are held while it stays the same
+  // (the list runs by first atom, and the second is never the first): the
+  // same additions in the same order, without a round trip through memory.
+  int cur = -1;
+  double ei = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
   for (int p = 0; p < n; ++p) {
     if (ljc.r2[p] > rcsq) continue;
     const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
+    if (i != cur) {
+      if (cur >= 0) {
+        epi[cur] = ei;
+        fx[cur] = gx;
+        fy[cur] = gy;
+        fz[cur] = gz;
+      }
+      cur = i;
+      ei = epi[i];
+      gx = fx[i];
+      gy = fy[i];
+      gz = fz[i];
+    }
     const double dx = ljc.dx[p], dy = ljc.dy[p], dz = ljc.dz[p];
     const double en = ljc.en[p], g = ljc.g[p];
     sum += en;
-    epi[i] += 0.5 * en;
+    ei += 0.5 * en;
     epi[j] += 0.5 * en;
-    fx[i] += g * dx;
-    fy[i] += g * dy;
-    fz[i] += g * dz;
+    gx += g * dx;
+    gy += g * dy;
+    gz += g * dz;
     fx[j] -= g * dx;
     fy[j] -= g * dy;
     fz[j] -= g * dz;
     if (stress) pairstress(s, i, j, dx, dy, dz, g);
+  }
+  if (cur >= 0) {
+    epi[cur] = ei;
+    fx[cur] = gx;
+    fy[cur] = gy;
+    fz[cur] = gz;
   }
   return sum;
 }

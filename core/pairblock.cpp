@@ -43,11 +43,10 @@ __attribute__((target("avx2"))) inline __m256d mimage4(__m256d d, double L, bool
   return _mm256_blendv_pd(d, _mm256_sub_pd(d, vl), _mm256_cmp_pd(d, h, _CMP_GT_OQ));
 }
 
-// x[i] for four indices (the masked form: the plain one trips a false
-// uninitialised-value warning in GCC 12).
-__attribute__((target("avx2"))) inline __m256d gather4(const double* x, __m128i i) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), x, i, all, 8);
+// x[i] for four indices, loaded one by one: faster than the gather
+// instruction on the processors measured.
+__attribute__((target("avx2"))) inline __m256d gather4(const double* x, const int* i) {
+  return _mm256_set_pd(x[i[3]], x[i[2]], x[i[1]], x[i[0]]);
 }
 
 __attribute__((target("avx2"))) void avx2separations(int n, const int* a, const int* b, const Cell& c,
@@ -55,8 +54,7 @@ __attribute__((target("avx2"))) void avx2separations(int n, const int* a, const 
   const double *x = sim.X, *y = sim.Y, *z = sim.Z;
   int p = 0;
   for (; p + 4 <= n; p += 4) {
-    const __m128i ia = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + p));
-    const __m128i ib = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+    const int *ia = a + p, *ib = b + p;
     const __m256d ex = mimage4(_mm256_sub_pd(gather4(x, ib), gather4(x, ia)), c.Lx, c.px);
     const __m256d ey = mimage4(_mm256_sub_pd(gather4(y, ib), gather4(y, ia)), c.Ly, c.py);
     const __m256d ez = mimage4(_mm256_sub_pd(gather4(z, ib), gather4(z, ia)), c.Lz, c.pz);

@@ -79,6 +79,7 @@ int nnear[NMAX];
 short nearat[NMAX][NMAX];
 int nearset[2 * NPAIRMAX];
 int nnearset;
+int candhit[NPAIRMAX]; // the candidates that findbonds looks at
 Triplets trips;
 std::size_t ntrip; // triplets in use
 
@@ -211,12 +212,23 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   ntrip = 0;
   nin = 0;
   tbase = 0;
+  // A candidate is a bond exactly when it is near: the same vector and the
+  // same test. Only a non-finite distance, which the near test refuses,
+  // takes the direct test (which keeps it). With every coordinate finite
+  // the near candidates are picked first, in order, without a branch.
+  int nhit = 0;
+  if (finite) {
+    for (int p = 0; p < s.Kkm; ++p) {
+      candhit[nhit] = p;
+      nhit += nearat[s.Ill[p]][s.Jll[p]] != 0;
+    }
+  } else {
+    for (int p = 0; p < s.Kkm; ++p) candhit[nhit++] = p;
+  }
   int nb = 0;
-  for (int p = 0; p < s.Kkm; ++p) {
+  for (int h = 0; h < nhit; ++h) {
+    const int p = candhit[h];
     const int i = s.Ill[p], j = s.Jll[p];
-    // A candidate is a bond exactly when it is near: the same vector and the
-    // same test. Only a non-finite distance, which the near test refuses,
-    // takes the direct test (which keeps it).
     double dx, dy, dz, r, inv, hx, hy, hz;
     if (const int q = nearat[i][j]) {
       const Near& e = nearby[i][q - 1];

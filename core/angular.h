@@ -36,4 +36,7 @@ inline void angulargdg(double c, const AngularConsts& k, double& g, double& gd) 
   gd = k.dg0 * t / (s * s);
 }
 
+// Rounding can push the cosine of a straight or folded angle past +-1.
+inline double clampcos(double c) { return c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c); }
+
 } // namespace zc

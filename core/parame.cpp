@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core.h"
+#include "params.h"
 
 namespace zc {
 
@@ -18,28 +19,28 @@ void report_lj(int from, int to) {
 void parame() {
   State& s = sim;
   s.AVOGAD = 6.022e23;
-  s.BOLTZ = 1.380658e-23;
+  s.BOLTZ = param::kBoltz;
   s.CALK = 4184.0;
-  s.UNITM = 1.6605e-27;
-  s.EV = 1.60218e-19;
-  s.AA = 1e-10;
+  s.UNITM = param::kUnitm;
+  s.EV = param::kEv;
+  s.AA = param::kAa;
 
-  s.Dcc = 6.325 * s.EV;
-  s.Scc = 1.29;
-  s.Beta = 1.5 / s.AA;
-  s.Re0 = 1.315 * s.AA;
-  s.Rc1 = 1.7 * s.AA;
-  s.Rc2 = 2.0 * s.AA;
-  s.Delta = 0.80469;
-  s.Alpha0 = 0.011304;
-  s.C02 = 361.0;
-  s.D02 = 6.25;
+  s.Dcc = param::kDcc * s.EV;
+  s.Scc = param::kScc;
+  s.Beta = param::kBeta / s.AA;
+  s.Re0 = param::kRe0 * s.AA;
+  s.Rc1 = param::kRc1 * s.AA;
+  s.Rc2 = param::kRc2 * s.AA;
+  s.Delta = param::kDelta;
+  s.Alpha0 = param::kAlpha0;
+  s.C02 = param::kC02;
+  s.D02 = param::kD02;
 
   s.Tmas[0] = 0.0;
-  s.Tmas[1] = 12.011;
-  s.Tmas[2] = 12.011;
+  s.Tmas[1] = param::kMassC;
+  s.Tmas[2] = param::kMassC;
   s.Tmas[3] = 0.0;
-  s.Tmas[4] = 63.546;
+  s.Tmas[4] = param::kMassCu;
 
   for (double& v : s.Avol) v = 0.0;
   const double rhoc = 2255.0;
@@ -51,17 +52,17 @@ void parame() {
   std::fprintf(stderr, "density,volume(c) %12.5e %12.5e\n", rhoc, s.Avol[1]);
   std::fprintf(stderr, "density,volume(cu) %12.5e %12.5e\n", rhocu, s.Avol[4]);
 
-  const double sigcc = 3.414776173;
-  const double epscc = 27.8121994 * s.BOLTZ;
+  const double sigcc = param::kSigCC;
+  const double epscc = param::kEpsCC * s.BOLTZ;
   for (int k = 1; k <= 4; ++k) s.Alj[k] = s.Blj[k] = 0.0;
   s.Alj[3] = 4 * epscc * std::pow(sigcc, 6);
   s.Blj[3] = 4 * epscc * std::pow(sigcc, 12);
   report_lj(1, 4);
 
-  s.Rcljc = 8.530355226 * s.AA;
+  s.Rcljc = param::kRcljc * s.AA;
 
-  const double sigcu = 2.327548166;
-  const double epscu = 5213.029203 * s.BOLTZ;
+  const double sigcu = param::kSigCuCu;
+  const double epscu = param::kEpsCuCu * s.BOLTZ;
   const double sigmix = (sigcc + sigcu) / 2;
   const double epsmix = std::sqrt(epscc * epscu) * 1.0;
   for (int k = 5; k <= 8; ++k) s.Alj[k] = s.Blj[k] = 0.0;
@@ -73,10 +74,10 @@ void parame() {
   s.Blj[5] = s.Blj[6];
   report_lj(0, 8);
 
-  s.Rcljccu = 5.7 * s.AA;
-  s.Rcljccuc = 5.45 * s.AA;
-  s.Rcljccul = 5.2 * s.AA;
-  s.Facrx = 2.0;
+  s.Rcljccu = param::kRcljccu * s.AA;
+  s.Rcljccuc = param::kRcljccuc * s.AA;
+  s.Rcljccul = param::kRcljccul * s.AA;
+  s.Facrx = param::kFacrx;
 }
 
 } // namespace zc

@@ -1,0 +1,259 @@
+// The zarncarbon potential on KIM-style arguments: particles with species
+// codes, contributing flags and coordinates in angstrom, neighbour lists from
+// the caller; energies in eV. Parameters and formula pieces are the core's.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "angular.h"
+#include "cutoff.h"
+#include "lj.h"
+
+namespace zc::kim {
+
+// The model's species codes and the zarncarbon species they stand for.
+enum Species { kCarbon1 = 0, kCarbon2 = 1, kCopper = 2, kNumSpecies = 3 };
+inline constexpr int kZcSpecies[kNumSpecies] = {1, 2, 4};
+
+// Neighbour lists: 0 reaches the bond-order cutoff and must be complete for
+// non-contributing particles too (a bond order needs both ends' neighbours);
+// 1 reaches the Lennard-Jones cutoff.
+inline constexpr int kNumLists = 2;
+
+// Derived constants, in eV and angstrom, computed once.
+struct Params {
+  double vr0, va0, lamr, lama, re0, r1, r2, r2sq, delta, a0, c02, d02;
+  double alj[9], blj[9]; // eV A^6 and eV A^12, by pair code
+  double rcljcsq, rcusq, rcul, facrx;
+  double influence;
+  double cutoffs[kNumLists];
+  int willNotRequestGhostNeighbours[kNumLists];
+};
+
+Params makeparams();
+
+// Requested results; a null pointer is not computed.
+struct Outputs {
+  double* energy = nullptr;
+  double* forces = nullptr;         // 3 per particle
+  double* particleEnergy = nullptr; // 1 per particle
+  double* virial = nullptr;         // xx yy zz yz xz xy
+  double* particleVirial = nullptr; // 6 per particle
+};
+
+// A third atom seen from the centre of one bond side.
+struct Third {
+  int k;
+  double vx, vy, vz, rik, c, f, fd, g, gd;
+};
+
+struct Scratch {
+  std::vector<Third> si, sj;
+};
+
+namespace detail {
+
+struct Acc {
+  const Outputs& o;
+  // Pair term with g = (dE/dr)/r along d = x_b - x_a: forces, and the virial
+  // g d d split half to each end.
+  void pair(int a, int b, double dx, double dy, double dz, double g) const {
+    if (o.forces) {
+      double* fa = o.forces + 3 * a;
+      double* fb = o.forces + 3 * b;
+      fa[0] += g * dx;
+      fa[1] += g * dy;
+      fa[2] += g * dz;
+      fb[0] -= g * dx;
+      fb[1] -= g * dy;
+      fb[2] -= g * dz;
+    }
+    if (o.virial || o.particleVirial) {
+      const double v[6] = {dx * g * dx, dy * g * dy, dz * g * dz,
+                           dy * g * dz, dx * g * dz, dx * g * dy};
+      if (o.virial)
+        for (int c = 0; c < 6; ++c) o.virial[c] += v[c];
+      if (o.particleVirial) {
+        double* va = o.particleVirial + 6 * a;
+        double* vb = o.particleVirial + 6 * b;
+        for (int c = 0; c < 6; ++c) {
+          va[c] += 0.5 * v[c];
+          vb[c] += 0.5 * v[c];
+        }
+      }
+    }
+  }
+};
+
+} // namespace detail
+
+// Returns 0 on success. neigh(list, particle, count, neighbours) returns 0
+// when it could give the list.
+template <class Neigh>
+int compute(const Params& p, int n, const int* spe, const int* contrib, const double* x,
+            Neigh&& neigh, const Outputs& o, Scratch& scr) {
+  if (o.energy) *o.energy = 0.0;
+  if (o.forces)
+    for (int a = 0; a < 3 * n; ++a) o.forces[a] = 0.0;
+  if (o.particleEnergy)
+    for (int a = 0; a < n; ++a) o.particleEnergy[a] = 0.0;
+  if (o.virial)
+    for (int c = 0; c < 6; ++c) o.virial[c] = 0.0;
+  if (o.particleVirial)
+    for (int a = 0; a < 6 * n; ++a) o.particleVirial[a] = 0.0;
+  const detail::Acc acc{o};
+  double energy = 0.0;
+  double* pe = o.particleEnergy;
+
+  // Carbon neighbours of centre i within the bond cutoff, other than partner
+  // j, with the angle terms; returns the angular sum of the side i -> j.
+  auto side = [&](int i, int j, double ux, double uy, double uz, double rij,
+                  std::vector<Third>& buf, bool& ok) {
+    buf.clear();
+    int nn = 0;
+    const int* nb = nullptr;
+    if (neigh(0, i, nn, nb) != 0) {
+      ok = false;
+      return 0.0;
+    }
+    double sum = 0.0;
+    const double* xi = x + 3 * i;
+    for (int m = 0; m < nn; ++m) {
+      const int k = nb[m];
+      if (k == j || spe[k] == kCopper) continue;
+      const double vx = x[3 * k] - xi[0], vy = x[3 * k + 1] - xi[1], vz = x[3 * k + 2] - xi[2];
+      const double r2 = vx * vx + vy * vy + vz * vz;
+      if (r2 > p.r2sq) continue;
+      Third t;
+      t.k = k;
+      t.vx = vx;
+      t.vy = vy;
+      t.vz = vz;
+      t.rik = std::sqrt(r2);
+      t.c = clampcos(((ux * vx + uy * vy + uz * vz) / rij) * (1.0 / t.rik));
+      t.f = fcut(t.rik, p.r1, p.r2);
+      t.fd = fcutd(t.rik, p.r1, p.r2);
+      t.g = angularg(t.c, p.a0, p.c02, p.d02);
+      t.gd = angulardg(t.c, p.a0, p.c02, p.d02);
+      sum += t.f * t.g;
+      buf.push_back(t);
+    }
+    return sum;
+  };
+
+  // Forces of one side's angular sum, dE/dN = dedn, through the three
+  // distances of each triangle (centre i, partner j, third k).
+  auto sideforces = [&](int i, int j, double ux, double uy, double uz, double rij,
+                        const std::vector<Third>& buf, double dedn) {
+    for (const Third& t : buf) {
+      const double rik = t.rik, c = t.c;
+      const double qij = (1.0 / rij) * t.f * t.gd * (1.0 / rik - c / rij);
+      const double qik = (1.0 / rik) * (t.g * t.fd + t.f * t.gd * (1.0 / rij - c / rik));
+      const double qjk = -t.f * t.gd / (rij * rik);
+      acc.pair(i, j, ux, uy, uz, dedn * qij);
+      acc.pair(i, t.k, t.vx, t.vy, t.vz, dedn * qik);
+      acc.pair(j, t.k, t.vx - ux, t.vy - uy, t.vz - uz, dedn * qjk);
+    }
+  };
+
+  // Bond-order term. A bond between two contributing particles is taken once
+  // in full; one to a non-contributing particle gives half its energy here
+  // (the other half belongs to that particle's owner).
+  for (int i = 0; i < n; ++i) {
+    if (!contrib[i] || spe[i] == kCopper) continue;
+    int nn = 0;
+    const int* nb = nullptr;
+    if (neigh(0, i, nn, nb) != 0) return 1;
+    const double* xi = x + 3 * i;
+    for (int m = 0; m < nn; ++m) {
+      const int j = nb[m];
+      const bool jc = contrib[j] != 0;
+      if ((jc && j < i) || spe[j] == kCopper) continue;
+      const double dx = x[3 * j] - xi[0], dy = x[3 * j + 1] - xi[1], dz = x[3 * j + 2] - xi[2];
+      const double r2 = dx * dx + dy * dy + dz * dz;
+      if (r2 > p.r2sq) continue;
+      const double r = std::sqrt(r2);
+      bool ok = true;
+      // The neighbour list call inside side() may reuse nb's storage.
+      const double nij = side(i, j, dx, dy, dz, r, scr.si, ok);
+      const double nji = side(j, i, -dx, -dy, -dz, r, scr.sj, ok);
+      if (!ok) return 1;
+      if (neigh(0, i, nn, nb) != 0) return 1;
+
+      const double w = jc ? 1.0 : 0.5;
+      const double f = fcut(r, p.r1, p.r2);
+      const double fd = fcutd(r, p.r1, p.r2);
+      const double er = std::exp(-p.lamr * (r - p.re0));
+      const double ea = std::exp(-p.lama * (r - p.re0));
+      const double bij = std::pow(1.0 + nij, -p.delta);
+      const double bji = std::pow(1.0 + nji, -p.delta);
+      const double bbar = (bji + bij) * 0.5;
+      const double eb = f * p.vr0 * er - bbar * (f * p.va0 * ea);
+      energy += w * eb;
+      if (pe) {
+        pe[i] += 0.5 * eb;
+        if (jc) pe[j] += 0.5 * eb;
+      }
+      if (!o.forces && !o.virial && !o.particleVirial) continue;
+      const double vrd = p.vr0 * er * (f * (-p.lamr) + fd);
+      const double vad = p.va0 * ea * (f * (-p.lama) + fd);
+      acc.pair(i, j, dx, dy, dz, w * ((vrd - bbar * vad) / r));
+      const double va = p.va0 * f * ea;
+      const double dij = w * (va * p.delta * std::pow(1.0 + nij, -p.delta - 1.0) * 0.5);
+      const double dji = w * (va * p.delta * std::pow(1.0 + nji, -p.delta - 1.0) * 0.5);
+      sideforces(i, j, dx, dy, dz, r, scr.si, dij);
+      sideforces(j, i, -dx, -dy, -dz, r, scr.sj, dji);
+    }
+  }
+
+  // Lennard-Jones terms: carbon 1 - carbon 2 with a hard cut, and every pair
+  // with copper, switched off between 5.2 and 5.7 A.
+  bool has[kNumSpecies] = {false, false, false};
+  for (int a = 0; a < n; ++a) has[spe[a]] = true;
+  if ((has[kCarbon1] && has[kCarbon2]) || has[kCopper]) {
+    for (int i = 0; i < n; ++i) {
+      if (!contrib[i]) continue;
+      int nn = 0;
+      const int* nb = nullptr;
+      if (neigh(1, i, nn, nb) != 0) return 1;
+      const double* xi = x + 3 * i;
+      const int si = kZcSpecies[spe[i]];
+      for (int m = 0; m < nn; ++m) {
+        const int j = nb[m];
+        const bool jc = contrib[j] != 0;
+        if (jc && j < i) continue;
+        const int code = si + kZcSpecies[spe[j]];
+        if (code != 3 && code < 5) continue;
+        const double dx = x[3 * j] - xi[0], dy = x[3 * j + 1] - xi[1], dz = x[3 * j + 2] - xi[2];
+        const double r2 = dx * dx + dy * dy + dz * dz;
+        if (r2 > p.rcljcsq || (code >= 5 && r2 > p.rcusq)) continue;
+        const double w = jc ? 1.0 : 0.5;
+        const double r = std::sqrt(r2);
+        const double a = p.alj[code], b = p.blj[code];
+        const double q = ljq(r);
+        const double en = ljenergy(q, a, b);
+        double e, g;
+        if (code == 3) {
+          e = en;
+          g = (1.0 / r) * ((1.0 / r) * ljrdedr(q, a, b));
+        } else {
+          const double s = p.facrx * (r - p.rcul);
+          const double sw = cuswitch(s), swd = cuswitchd(s);
+          e = sw * en;
+          g = (1.0 / r) * (p.facrx * swd * en + sw * ljrdedr(q, a, b) * (1.0 / r));
+        }
+        energy += w * e;
+        if (pe) {
+          pe[i] += 0.5 * e;
+          if (jc) pe[j] += 0.5 * e;
+        }
+        acc.pair(i, j, dx, dy, dz, w * g);
+      }
+    }
+  }
+  if (o.energy) *o.energy = energy;
+  return 0;
+}
+
+} // namespace zc::kim

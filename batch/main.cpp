@@ -12,6 +12,7 @@
 #include "core.h"
 #include "finite.h"
 #include "glparam.h"
+#include "lammps_export.h"
 #include "printable.h"
 #include "trajectory.h"
 
@@ -31,9 +32,17 @@ void usage(std::FILE* f) {
                "                 every Nsg frame steps\n"
                "  --log FILE     write a CSV of step, time, temperature and energies:\n"
                "                 after start-up and after every frame step\n"
+               "  --export-lammps DIR\n"
+               "                 write DIR/data.lmp and DIR/in.lmp, a LAMMPS run of the model\n"
+               "                 after start-up with the KIM model %s, and\n"
+               "                 DIR/zarncarbon-step0.dump, this program's step-0 results;\n"
+               "                 then exit\n"
+               "  --replicate NX NY NZ\n"
+               "                 with --export-lammps: tile the model NX x NY x NZ times\n"
+               "                 (more than once only along periodic axes)\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n",
-               kProg);
+               zc::kKimModelName, kProg);
 }
 
 [[noreturn]] void bad_usage(const char* fmt, const char* arg) {
@@ -112,6 +121,9 @@ int main(int argc, char** argv) {
   const char* dir = nullptr;
   const char* xyzpath = nullptr;
   const char* logpath = nullptr;
+  const char* exportdir = nullptr;
+  int rep[3] = {1, 1, 1};
+  bool replicate = false;
   for (int a = 1; a < argc; ++a) {
     const char* opt = argv[a];
     auto value = [&](const char* name) -> const char* {
@@ -135,6 +147,19 @@ int main(int argc, char** argv) {
       xyzpath = value(opt);
     } else if (!std::strcmp(opt, "--log")) {
       logpath = value(opt);
+    } else if (!std::strcmp(opt, "--export-lammps")) {
+      exportdir = value(opt);
+    } else if (!std::strcmp(opt, "--replicate")) {
+      for (int& r : rep) {
+        const char* v = value(opt);
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(v, &end, 10);
+        if (end == v || *end != '\0' || errno == ERANGE || n < 1 || n > INT_MAX)
+          bad_usage("'%s' is not a replication count", v);
+        r = static_cast<int>(n);
+      }
+      replicate = true;
     } else if (!std::strcmp(opt, "--dir")) {
       dir = value(opt);
     } else if (opt[0] == '-') {
@@ -142,6 +167,16 @@ int main(int argc, char** argv) {
     } else {
       bad_usage("unexpected argument '%s'", opt);
     }
+  }
+  if (replicate && !exportdir) bad_usage("%s needs --export-lammps", "--replicate");
+  // The export directory is named from where the program was started.
+  std::string exportpath;
+  if (exportdir) {
+    exportpath = exportdir;
+    char cwd[PATH_MAX];
+    if (exportpath.empty() || (exportpath[0] != '/' && !getcwd(cwd, sizeof cwd)))
+      bad_usage("cannot resolve the export directory '%s'", exportdir);
+    if (exportpath[0] != '/') exportpath = std::string(cwd) + "/" + exportpath;
   }
   // Line-buffered, so that the two streams interleave as they are written
   // (Windows has no line buffering: unbuffered there).
@@ -168,6 +203,17 @@ int main(int argc, char** argv) {
   zc::cmd1();
   guard(0);
   record(0, true);
+  if (exportdir) {
+    std::string why;
+    std::fflush(stdout);
+    if (!zc::export_lammps(exportpath, rep, why)) {
+      std::fprintf(stderr, "%s : %s\n", zc::printable(exportdir).c_str(), why.c_str());
+      finish(-1);
+    }
+    std::printf("LAMMPS run written to %s (data.lmp, in.lmp, zarncarbon-step0.dump)\n",
+                zc::printable(exportdir).c_str());
+    finish();
+  }
 
   s.Ns = 1;
   for (long frame = 0;; ++frame) {

@@ -105,7 +105,7 @@ def write_model(d, atoms, cell, pbc=(1, 1, 1), vel=None, bound=(), iprob=0, temp
 
 
 def genmodel(d, *args):
-    run([sys.executable, os.path.join(SOURCE, "tools", "genmodel.py"), "-o", d] + list(args), d)
+    run([sys.executable, os.path.join(SOURCE, "tools", "genmodel.py"), "-o", d] + list(args), os.path.dirname(d))
 
 
 def small_cases(tmp):
@@ -270,9 +270,13 @@ def mixed_cell(tmp):
 def test_parallel(tmp):
     need_peer()
     model = mixed_cell(tmp)
-    rep = (8, 8, 1)
-    _, one = step0_compare(tmp, "replicated, 1 rank", model, 1e-12, rep, 1)
-    _, four = step0_compare(tmp, "replicated, 4 ranks", model, 1e-12, rep, 4)
+    rep = (9, 9, 1)
+    # Against the tiled step-0 file the global virial, a sum over 10^4 atoms
+    # with much cancellation, keeps about 1e-12.
+    bad1, one = step0_compare(tmp, "replicated, 1 rank", model, 1e-11, rep, 1)
+    bad4, four = step0_compare(tmp, "replicated, 4 ranks", model, 1e-11, rep, 4)
+    if bad1 or bad4:
+        sys.exit(f"FAIL: replicated model against zarncarbon: {bad1} {bad4}")
     a = read_dump(os.path.join(one, "traj.lammpstrj"))
     b = read_dump(os.path.join(four, "traj.lammpstrj"))
     n = len(a["id"])
@@ -318,23 +322,24 @@ def test_nve(tmp):
                 on = False
     rows = np.array(rows)
     n = 11200
-    e = rows[:, 4]
-    drift = (e[-1] - e[0]) / n
-    spread = (e.max() - e.min()) / n
+    e = rows[:, 4] / n
+    dev = float(np.max(np.abs(e - e[0])))
+    late = float(e[-1] - e[1])  # after the first 100 steps, once equipartition has set in
     print(f"NVE, {n} atoms, {int(rows[-1, 0])} steps of 0.25 fs from 300 K: total energy "
-          f"drift {drift:.2e} eV/atom, spread {spread:.2e} eV/atom "
-          f"(kinetic energy {rows[0, 3] / n:.4f} eV/atom)")
+          f"{e[0]:.6f} eV/atom, change {e[-1] - e[0]:+.2e} eV/atom (relative "
+          f"{abs((e[-1] - e[0]) / e[0]):.1e}), largest excursion {dev:.2e}, "
+          f"drift over steps 100..1000 {late:+.2e} eV/atom")
     if int(rows[-1, 0]) != 1000:
         sys.exit("FAIL: the run did not reach 1,000 steps")
-    if not abs(drift) < 1e-5 or not spread < 1e-4:
+    if not dev < 2e-5 or not abs(late) < 1e-5:
         sys.exit("FAIL: total energy not conserved")
 
 
 def test_export(tmp):
     """Refusals leave nothing behind; the script carries the model's settings."""
     m = os.path.join(tmp, "m")
-    genmodel(m, "tube:n=5,m=5,cells=8", "--temp", "300", "--thermostat", "ramp", "--rate", "-1e15",
-             "--fix", "first", "--no-groups")
+    genmodel(m, "tube:n=5,m=5,cells=8", "--temp", "300", "--thermostat", "ramp", "--rate=-1e15",
+             "--fix", "ymin", "--no-groups")
     failures = []
 
     def refused(label, model, rep, needle):

@@ -3,7 +3,6 @@
 // as fixes and the thermostat as the nearest LAMMPS fix.
 #include "lammps_export.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -410,27 +410,25 @@ std::string step0_file(const Model& m) {
   return o;
 }
 
+namespace fs = std::filesystem;
+
 struct Pending {
-  std::string tmp, final_path;
+  fs::path tmp, final_path;
 };
 
 void discard(std::vector<Pending>& files) {
-  for (const Pending& p : files) unlink(p.tmp.c_str());
+  std::error_code ec;
+  for (const Pending& p : files) fs::remove(p.tmp, ec);
   files.clear();
 }
 
-bool stage(const std::string& dir, const char* name, const std::string& text,
+// Writes text beside its final name, to be renamed once every file is whole.
+bool stage(const fs::path& dir, const char* name, const std::string& text,
            std::vector<Pending>& files, std::string& why) {
-  std::string tmp = dir + "/." + name + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    add(why, "cannot write in the directory (%s).", std::strerror(errno));
-    return false;
-  }
-  files.push_back({tmp, dir + "/" + name});
-  std::FILE* f = fdopen(fd, "w");
+  const fs::path tmp = dir / ("." + std::string(name) + ".part" + std::to_string(getpid()));
+  files.push_back({tmp, dir / name});
+  std::FILE* f = std::fopen(tmp.string().c_str(), "w");
   if (!f) {
-    close(fd);
     add(why, "cannot write %s (%s).", name, std::strerror(errno));
     return false;
   }
@@ -440,10 +438,6 @@ bool stage(const std::string& dir, const char* name, const std::string& text,
     add(why, "write error on %s.", name);
     return false;
   }
-  // mkstemp makes the file private; the export is an ordinary file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(tmp.c_str(), 0666 & ~mask);
   return true;
 }
 
@@ -460,35 +454,38 @@ bool export_lammps(const std::string& dir, const int rep[3], std::string& why) {
   inter();
   s.Nbound = nbound;
 
-  struct stat st;
+  std::error_code ec;
+  const fs::path d(dir);
   bool made = false;
-  if (stat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
+  if (fs::exists(d, ec)) {
+    if (!fs::is_directory(d, ec)) {
       why = "is not a directory.";
       return false;
     }
-  } else if (mkdir(dir.c_str(), 0777) == 0) {
+  } else if (fs::create_directory(d, ec)) {
     made = true;
   } else {
-    add(why, "cannot be made (%s).", std::strerror(errno));
+    add(why, "cannot be made (%s).", ec.message().c_str());
     return false;
   }
 
   std::vector<Pending> files;
-  const bool ok = stage(dir, "data.lmp", data_file(m), files, why) &&
-                  stage(dir, "in.lmp", input_script(m), files, why) &&
-                  stage(dir, "zarncarbon-step0.dump", step0_file(m), files, why);
+  const bool ok = stage(d, "data.lmp", data_file(m), files, why) &&
+                  stage(d, "in.lmp", input_script(m), files, why) &&
+                  stage(d, "zarncarbon-step0.dump", step0_file(m), files, why);
   if (ok) {
     std::size_t done = 0;
-    for (; done < files.size(); ++done)
-      if (std::rename(files[done].tmp.c_str(), files[done].final_path.c_str()) != 0) break;
+    for (; done < files.size(); ++done) {
+      fs::rename(files[done].tmp, files[done].final_path, ec);
+      if (ec) break;
+    }
     if (done == files.size()) return true;
-    add(why, "cannot rename into place (%s).", std::strerror(errno));
-    for (std::size_t k = 0; k < done; ++k) unlink(files[k].final_path.c_str());
+    add(why, "cannot rename into place (%s).", ec.message().c_str());
+    for (std::size_t k = 0; k < done; ++k) fs::remove(files[k].final_path, ec);
     files.erase(files.begin(), files.begin() + static_cast<long>(done));
   }
   discard(files);
-  if (made) rmdir(dir.c_str());
+  if (made) fs::remove(d, ec);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core.h"
@@ -172,11 +173,9 @@ int main(int argc, char** argv) {
   // The export directory is named from where the program was started.
   std::string exportpath;
   if (exportdir) {
-    exportpath = exportdir;
-    char cwd[PATH_MAX];
-    if (exportpath.empty() || (exportpath[0] != '/' && !getcwd(cwd, sizeof cwd)))
-      bad_usage("cannot resolve the export directory '%s'", exportdir);
-    if (exportpath[0] != '/') exportpath = std::string(cwd) + "/" + exportpath;
+    std::error_code ec;
+    exportpath = std::filesystem::absolute(exportdir, ec).string();
+    if (ec || !*exportdir) bad_usage("cannot resolve the export directory '%s'", exportdir);
   }
   // Line-buffered, so that the two streams interleave as they are written
   // (Windows has no line buffering: unbuffered there).

@@ -145,10 +145,13 @@ bool prepare(Model& m, const int rep[3], std::string& why) {
           axis[a], m.edge[a], rc);
       return false;
     }
-  m.natoms = static_cast<long long>(s.Nmole) * rep[0] * rep[1] * rep[2];
-  if (m.natoms > kMaxAtoms) {
-    add(why, "%lld atoms are more than LAMMPS's %lld.", m.natoms, kMaxAtoms);
-    return false;
+  m.natoms = s.Nmole;
+  for (int a = 0; a < 3; ++a) {
+    if (m.natoms > kMaxAtoms / rep[a]) {
+      add(why, "the replicated model would hold more than LAMMPS's %lld atoms.", kMaxAtoms);
+      return false;
+    }
+    m.natoms *= rep[a];
   }
 
   // One prescription per distinct set of prescribed components.

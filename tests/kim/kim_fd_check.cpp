@@ -227,7 +227,7 @@ int main() {
               "energies %.1e\n", de_split, df_split / fmax, dpe_split / std::fabs(full.e));
   s.model->ComputeArgumentsDestroy(&s.args);
   KIM::Model::Destroy(&s.model);
-  const bool ok = rf < 1e-7 && rv < 1e-12 && rp < 1e-12 && re < 1e-12 && de_split < 1e-12 &&
+  const bool ok = rf < 1e-9 && rv < 1e-12 && rp < 1e-12 && re < 1e-12 && de_split < 1e-12 &&
                   df_split / fmax < 1e-12 && dpe_split / std::fabs(full.e) < 1e-12;
   if (!ok) std::fprintf(stderr, "a check is out of bounds\n");
   return ok ? 0 : 1;

@@ -153,8 +153,8 @@ def examples():
 # --- export, LAMMPS run 0, comparison ----------------------------------------
 
 
-def export(model, out, rep=None, ok=True):
-    cmd = [BATCH, "--dir", model, "--export-lammps", out]
+def export(model, out, rep=None, ok=True, log=None):
+    cmd = [BATCH, "--dir", model, "--export-lammps", out] + (["--log", log] if log else [])
     if rep:
         cmd += ["--replicate"] + [str(r) for r in rep]
     return run(cmd, model, ok=ok)
@@ -174,6 +174,7 @@ def step0_script(out):
         keep.append(ln)
     keep += ["run 0",
              'print "PE $(pe:%.17g)" file totals.txt',
+             'print "KE $(ke:%.17g) $(temp:%.17g)" append totals.txt',
              'print "W $(c_pv[1]*vol/%r:%%.17g) $(c_pv[2]*vol/%r:%%.17g) $(c_pv[3]*vol/%r:%%.17g) '
              '$(c_pv[4]*vol/%r:%%.17g) $(c_pv[5]*vol/%r:%%.17g) $(c_pv[6]*vol/%r:%%.17g)" '
              'append totals.txt' % ((NKTV2P,) * 6)]
@@ -216,7 +217,9 @@ def rel(a, b):
 
 def agreement(ref, got, tot):
     """Relative differences: total energy, forces, per-atom energies, global virial
-    (LAMMPS's own, from f.r), per-atom virials."""
+    (LAMMPS's own, from f.r), per-atom virials; the kinetic energy and the
+    temperature of the free atoms separately (the two programs' atomic mass
+    unit, electronvolt and Boltzmann constant differ by about 3e-5)."""
     f_ref = np.stack([ref[c] for c in ("fx", "fy", "fz")])
     f_got = np.stack([got[c] for c in ("fx", "fy", "fz")])
     w_ref = np.array([ref[c].sum() for c in SA]) / NKTV2P
@@ -235,16 +238,30 @@ def agreement(ref, got, tot):
 
 def step0_compare(tmp, name, model, tol, rep=None, np_=1):
     out = os.path.join(tmp, "export-" + os.path.basename(model) + ("-np%d" % np_))
-    export(model, out, rep)
+    log = os.path.join(tmp, os.path.basename(out) + ".csv")
+    export(model, out, rep, log=log)
     lmp(tmp, out, step0_script(out), np_)
     ref = read_dump(os.path.join(out, "zarncarbon-step0.dump"))
     got = read_dump(os.path.join(out, "traj.lammpstrj"))
     if not np.array_equal(ref["id"], got["id"]):
         sys.exit(f"FAIL {name}: LAMMPS lost atoms ({len(got['id'])} of {len(ref['id'])})")
-    g = agreement(ref, got, read_totals(os.path.join(out, "totals.txt")))
+    tot = read_totals(os.path.join(out, "totals.txt"))
+    g = agreement(ref, got, tot)
     print(f"{name:34s} atoms {len(ref['id']):6d}  " +
           "  ".join(f"{k} {v:.1e}" for k, v in g.items()))
     bad = [k for k, v in g.items() if not v <= tol]
+    # Step 0 of the runner's log: Tcur_K and Ek_eV of the cell that was tiled.
+    with open(log) as f:
+        row = f.read().splitlines()[1].split(",")
+    copies = int(np.prod(rep)) if rep else 1
+    ek, tk = float(row[4]) * copies, float(row[2])
+    dk = []
+    for label, want, have in (("kinetic energy", ek, tot["KE"][0]), ("temperature", tk, tot["KE"][1])):
+        d = abs(have - want) / want if want else abs(have)
+        dk.append(d)
+        if not d < 1e-4:
+            bad.append(f"{label} {have} against {want}")
+    print(f"{'':34s} kinetic energy {dk[0]:.1e}  temperature {dk[1]:.1e}")
     return bad, out
 
 

@@ -53,7 +53,8 @@ def need_peer():
 
 
 def run(cmd, cwd, env=None, ok=True):
-    p = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True)
+    p = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True,
+                       stdin=subprocess.DEVNULL, timeout=500)
     if ok and p.returncode != 0:
         sys.exit(f"FAIL: {' '.join(cmd)} -> {p.returncode}\n{p.stdout[-3000:]}\n{p.stderr[-3000:]}")
     return p

@@ -428,7 +428,11 @@ void discard(std::vector<Pending>& files) {
 // Writes text beside its final name, to be renamed once every file is whole.
 bool stage(const fs::path& dir, const char* name, const std::string& text,
            std::vector<Pending>& files, std::string& why) {
-  const fs::path tmp = dir / ("." + std::string(name) + ".part" + std::to_string(getpid()));
+  std::string part = ".";
+  part += name;
+  part += ".part";
+  part += std::to_string(getpid());
+  const fs::path tmp = dir / part;
   files.push_back({tmp, dir / name});
   std::FILE* f = std::fopen(tmp.string().c_str(), "w");
   if (!f) {

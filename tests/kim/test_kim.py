@@ -6,6 +6,7 @@
   parallel            mpirun -np 4 against -np 1 on a replicated model
   nve                 energy drift of a 10,000-atom sheet over 1,000 steps
   export              refusals of --export-lammps and what the script holds
+  fixes               held atoms and the thermostat in a short LAMMPS run
   finite_difference   the model through the KIM API, by a driver of our own
 
 Exit status 77 (skip) when lmp or the KIM model is missing.
@@ -403,6 +404,42 @@ def test_export(tmp):
     print("export: refusals and the script's settings as expected")
 
 
+def test_fixes(tmp):
+    """The boundary records and the thermostat in a short LAMMPS run: held atoms
+    stay, the free atoms' temperature is the target after each rescaling, and
+    ASE opens the trajectory."""
+    need_peer()
+    model = os.path.join(SOURCE, "examples", "graphene-flake")
+    out = os.path.join(tmp, "flake")
+    export(model, out)
+    with open(os.path.join(out, "in.lmp")) as f:
+        script = f.read()
+    script = script.replace("run 19994", "run 40").replace("dump traj all custom 1000",
+                                                            "dump traj all custom 40")
+    script = script.replace("thermo 10", "thermo 10\nthermo_modify format float %.12g")
+    lmp(tmp, out, script)
+    from ase.io import read
+    frames = read(os.path.join(out, "traj.lammpstrj"), index=":", format="lammps-dump-text")
+    held = []
+    with open(os.path.join(model, "data", "fort2")) as f:
+        held = [int(ln.split()[0]) - 1 for ln in f if ln.strip()]
+    a, b = frames[0].get_positions(), frames[-1].get_positions()
+    moved = np.linalg.norm(b - a, axis=1)
+    free = np.setdiff1d(np.arange(len(a)), held)
+    temps = []
+    with open(os.path.join(out, "log.lammps")) as f:
+        for ln in f:
+            w = ln.split()
+            if len(w) == 5 and w[0] in ("10", "20", "30", "40"):
+                temps.append(float(w[1]))
+    print(f"held atoms moved at most {moved[held].max():.1e} A, free atoms up to "
+          f"{moved[free].max():.3f} A; temperature after each rescaling {temps}")
+    if len(frames) != 2 or moved[held].max() > 1e-12 or moved[free].max() < 1e-3:
+        sys.exit("FAIL: held atoms moved or free atoms did not")
+    if len(temps) != 4 or max(abs(t - 300.0) for t in temps) > 1e-6:
+        sys.exit("FAIL: temp/rescale did not hold the free atoms at 300 K")
+
+
 def test_finite_difference(tmp):
     if not FD or not COLLECTION:
         skip("the KIM API was not found at build time")
@@ -417,7 +454,8 @@ def test_finite_difference(tmp):
 
 def main():
     tests = {"step0": test_step0, "parallel": test_parallel, "nve": test_nve,
-             "export": test_export, "finite_difference": test_finite_difference}
+             "export": test_export, "fixes": test_fixes,
+             "finite_difference": test_finite_difference}
     if len(sys.argv) != 2 or sys.argv[1] not in tests:
         sys.exit(f"usage: {sys.argv[0]} {'|'.join(tests)}")
     tmp = tempfile.mkdtemp(prefix="zc-kim-")

@@ -27,23 +27,56 @@ constexpr double kNktv2p = 1.6021765e6;
 // LAMMPS atom ids are 32-bit by default.
 constexpr long long kMaxAtoms = 2147483647LL;
 
-void add(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void add(std::string& s, const char* fmt, ...) {
+// Text going to a file, written out in blocks: a replicated model can be far
+// larger than is worth holding in memory.
+class Sink {
+public:
+  explicit Sink(std::FILE* f) : f_(f) {}
+  Sink& operator+=(const std::string& t) {
+    buf_ += t;
+    if (buf_.size() >= kBlock) flush();
+    return *this;
+  }
+  Sink& operator+=(const char* t) { return *this += std::string(t); }
+  // False if any write failed.
+  bool flush() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) ok_ = false;
+    buf_.clear();
+    return ok_;
+  }
+
+private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::FILE* f_;
+  std::string buf_;
+  bool ok_ = true;
+};
+
+std::string format(const char* fmt, va_list ap) {
+  va_list again;
+  va_copy(again, ap);
   char b[512];
+  const int n = std::vsnprintf(b, sizeof b, fmt, ap);
+  std::string out;
+  if (n < 0) {
+    out = "?";
+  } else if (n < static_cast<int>(sizeof b)) {
+    out = b;
+  } else {
+    out.assign(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, again);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
+template <class Out> void add(Out& o, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+template <class Out> void add(Out& o, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  const int n = std::vsnprintf(b, sizeof b, fmt, ap);
+  o += format(fmt, ap);
   va_end(ap);
-  if (n < static_cast<int>(sizeof b)) {
-    s += b;
-    return;
-  }
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(ap, fmt);
-  std::vsnprintf(big.data(), big.size(), fmt, ap);
-  va_end(ap);
-  big.resize(static_cast<std::size_t>(n));
-  s += big;
 }
 
 int lammps_type(int spe) { return spe == 4 ? 3 : spe; }
@@ -214,9 +247,8 @@ void box(const Model& m, int a, double& lo, double& hi) {
   }
 }
 
-std::string data_file(const Model& m) {
+void data_file(Sink& d, const Model& m) {
   const State& s = m.s;
-  std::string d;
   add(d, "zarncarbon model, %d atoms tiled %d x %d x %d\n\n", s.Nmole, m.rep[0], m.rep[1],
       m.rep[2]);
   add(d, "%lld atoms\n3 atom types\n\n", m.natoms);
@@ -239,11 +271,10 @@ std::string data_file(const Model& m) {
   each_atom(m, [&](long long id, int i, const double*) {
     add(d, "%lld %.17g %.17g %.17g\n", id, s.Vx[i] * m.vel, s.Vy[i] * m.vel, s.Vz[i] * m.vel);
   });
-  return d;
 }
 
 // "group NAME id ..." lines of at most 20 ids; group adds to what it holds.
-void group_ids(std::string& o, const Model& m, const char* name, int pres) {
+void group_ids(Sink& o, const Model& m, const char* name, int pres) {
   int on_line = 0;
   each_atom(m, [&](long long id, int i, const double*) {
     if (pres >= 0 ? m.held[i] != pres : m.held[i] < 0) return;
@@ -262,7 +293,7 @@ constexpr const char* kDumpColumns =
 
 // The run commands: whole, or with the free atoms stopped every frame step
 // while the target is 0 K (temp/rescale refuses a zero temperature).
-void runs(std::string& o, const Model& m) {
+void runs(Sink& o, const Model& m) {
   const State& s = m.s;
   const long long steps = m.steps;
   const double dtps = s.Dt * 1e12;
@@ -313,9 +344,8 @@ void runs(std::string& o, const Model& m) {
   }
 }
 
-std::string input_script(const Model& m) {
+void input_script(Sink& o, const Model& m) {
   const State& s = m.s;
-  std::string o;
   add(o,
       "# zarncarbon model exported by zarncarbon-batch --export-lammps: %lld atoms\n"
       "# (%d tiled %d x %d x %d). Run it with\n"
@@ -379,12 +409,10 @@ std::string input_script(const Model& m) {
     o += "\n";
   }
   runs(o, m);
-  return o;
 }
 
-std::string step0_file(const Model& m) {
+void step0_file(Sink& o, const Model& m) {
   const State& s = m.s;
-  std::string o;
   o += "ITEM: TIMESTEP\n0\n";
   add(o, "ITEM: NUMBER OF ATOMS\n%lld\n", m.natoms);
   o += "ITEM: BOX BOUNDS";
@@ -410,7 +438,6 @@ std::string step0_file(const Model& m) {
         s.Fx[i] * mr * m.frc, s.Fy[i] * mr * m.frc, s.Fz[i] * mr * m.frc, s.Epi[i] * eu,
         s.Sxx[i] * w, s.Syy[i] * w, s.Szz[i] * w, s.Sxy[i] * w, s.Szx[i] * w, s.Syz[i] * w);
   });
-  return o;
 }
 
 namespace fs = std::filesystem;
@@ -425,8 +452,10 @@ void discard(std::vector<Pending>& files) {
   files.clear();
 }
 
-// Writes text beside its final name, to be renamed once every file is whole.
-bool stage(const fs::path& dir, const char* name, const std::string& text,
+using Writer = void (*)(Sink&, const Model&);
+
+// Writes a file beside its final name, to be renamed once every file is whole.
+bool stage(const fs::path& dir, const char* name, Writer write, const Model& m,
            std::vector<Pending>& files, std::string& why) {
   std::string part = ".";
   part += name;
@@ -439,7 +468,9 @@ bool stage(const fs::path& dir, const char* name, const std::string& text,
     add(why, "cannot write %s (%s).", name, std::strerror(errno));
     return false;
   }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  Sink out(f);
+  write(out, m);
+  const bool ok = out.flush() && std::ferror(f) == 0;
   const bool closed = std::fclose(f) == 0;
   if (!ok || !closed) {
     add(why, "write error on %s.", name);
@@ -477,9 +508,9 @@ bool export_lammps(const std::string& dir, const int rep[3], std::string& why) {
   }
 
   std::vector<Pending> files;
-  const bool ok = stage(d, "data.lmp", data_file(m), files, why) &&
-                  stage(d, "in.lmp", input_script(m), files, why) &&
-                  stage(d, "zarncarbon-step0.dump", step0_file(m), files, why);
+  const bool ok = stage(d, "data.lmp", data_file, m, files, why) &&
+                  stage(d, "in.lmp", input_script, m, files, why) &&
+                  stage(d, "zarncarbon-step0.dump", step0_file, m, files, why);
   if (ok) {
     std::size_t done = 0;
     for (; done < files.size(); ++done) {

@@ -482,8 +482,6 @@ bool stage(const fs::path& dir, const char* name, Writer write, const Model& m,
 } // namespace
 
 bool export_lammps(const std::string& dir, const int rep[3], std::string& why) {
-  Model m;
-  if (!prepare(m, rep, why)) return false;
   // The step-0 file carries the forces before the prescribed components clear
   // them, as LAMMPS reports them.
   State& s = sim;
@@ -491,6 +489,8 @@ bool export_lammps(const std::string& dir, const int rep[3], std::string& why) {
   s.Nbound = 0;
   inter();
   s.Nbound = nbound;
+  Model m;
+  if (!prepare(m, rep, why)) return false;
 
   std::error_code ec;
   const fs::path d(dir);

@@ -3,7 +3,8 @@ zarncarbon-batch: the KIM model zarncarbon_C_Cu against LAMMPS's native
 tersoff/mod with the matching parameters (which differs only in the 1.7-2.0 A
 cutoff shell, empty in graphene), on 1, 2, 4 and 8 ranks, with the strong-
 scaling efficiency t1 / (P tP). Both runs use the same data file, neighbour
-skin and steps; the times are LAMMPS's own loop times. Run by hand:
+skin and steps; the times are LAMMPS's own loop times, the fastest of a few
+runs (the machine may be shared). Run by hand:
 
     python3 bench/kim/kim_scaling.py build [--steps10k 400] [--steps100k 60]
 """
@@ -31,7 +32,9 @@ def env(build):
     e.update(HWLOC_COMPONENTS="-gl", OMP_NUM_THREADS="1",
              KIM_API_PORTABLE_MODELS_DIR=os.path.join(build, "kim-collection"),
              OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1",
-             OMPI_MCA_rmaps_base_oversubscribe="1")
+             OMPI_MCA_rmaps_base_oversubscribe="1",
+             # The machine may be shared: ranks that wait give the processor up.
+             OMPI_MCA_mpi_yield_when_idle="1")
     return e
 
 
@@ -87,6 +90,8 @@ def main():
     ap.add_argument("--steps10k", type=int, default=400)
     ap.add_argument("--steps100k", type=int, default=60)
     ap.add_argument("--ranks", type=int, nargs="+", default=list(RANKS))
+    ap.add_argument("--repeat", type=int, default=3,
+                    help="runs of each case; the fastest counts (default 3)")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     steps = {"1e4": a.steps10k, "1e5": a.steps100k}
@@ -101,7 +106,8 @@ def main():
             for np_ in a.ranks:
                 t = {}
                 for p in ("kim", "tersoff"):
-                    t[p], atoms = loop_time(build, out, names[p], np_)
+                    runs = [loop_time(build, out, names[p], np_) for _ in range(a.repeat)]
+                    t[p], atoms = min(runs)
                     base.setdefault(p, (np_, t[p]))
                 eff = {p: base[p][1] * base[p][0] / (t[p] * np_) for p in t}
                 print("%-6s %7d %5d  %12.3f %12.3f %7.2f  %7.0f%% %7.0f%%"

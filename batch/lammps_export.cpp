@@ -121,20 +121,6 @@ bool finite_state(const State& s) {
   return true;
 }
 
-// The periodic reach of the interactions the model's species give: a shorter
-// edge would make LAMMPS see more than the one image zarncarbon sees.
-double longest_cutoff(const State& s) {
-  bool has[5] = {false, false, false, false, false};
-  for (int i = 0; i < s.Nmole; ++i)
-    if (s.Ispe[i] >= 0 && s.Ispe[i] < 5) has[s.Ispe[i]] = true;
-  const double ang = s.Runit / s.AA;
-  double rc = 0.0;
-  if (has[1] || has[2]) rc = std::fmax(rc, s.Rc2 * ang);
-  if (has[4]) rc = std::fmax(rc, s.Rcljccu * ang);
-  if (has[1] && has[2]) rc = std::fmax(rc, s.Rcljc * ang);
-  return rc;
-}
-
 bool prepare(Model& m, const int rep[3], std::string& why) {
   const State& s = m.s;
   m.ang = s.Runit / s.AA;
@@ -169,15 +155,9 @@ bool prepare(Model& m, const int rep[3], std::string& why) {
     why = "the start-up state holds a non-finite number.";
     return false;
   }
-  const double rc = longest_cutoff(s);
-  for (int a = 0; a < 3; ++a)
-    if (m.per[a] && !(m.edge[a] > 2.0 * rc)) {
-      add(why,
-          "the periodic %c edge %.6g A is not longer than twice the %.6g A reach of the "
-          "interactions present, so LAMMPS would count more than one image.",
-          axis[a], m.edge[a], rc);
-      return false;
-    }
+  // Periodic edges shorter than twice the longest cutoff present, where
+  // LAMMPS would count more images than the one zarncarbon sees, were refused
+  // when the model was read.
   m.natoms = s.Nmole;
   for (int a = 0; a < 3; ++a) {
     if (m.natoms > kMaxAtoms / rep[a]) {

@@ -373,7 +373,7 @@ def test_export(tmp):
     refused("open axis", m, (1, 2, 1), "cannot replicate along the open y axis")
     short = os.path.join(tmp, "short")
     write_model(short, [(1, 0, 0, 0), (2, 1.4, 0, 0)], (16.0, 30, 30), pbc=(0, 1, 1))
-    refused("short edge", short, None, "periodic x edge 16 A is not longer than twice")
+    refused("short edge", short, None, "periodic x edge 16")
     # A refusal before writing keeps an existing directory and its files.
     keep = os.path.join(tmp, "keep")
     os.makedirs(keep)

@@ -23,7 +23,8 @@ inline constexpr int kNumLists = 2;
 
 // Derived constants, in eV and angstrom, computed once.
 struct Params {
-  double vr0, va0, lamr, lama, re0, r1, r2, r2sq, delta, a0, c02, d02;
+  double vr0, va0, lamr, lama, re0, r1, r2, r2sq, delta;
+  AngularConsts ang;
   double alj[9], blj[9]; // eV A^6 and eV A^12, by pair code
   double rcljcsq, rcusq, rcul, facrx;
   double influence;
@@ -134,8 +135,7 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
       t.c = clampcos(((ux * vx + uy * vy + uz * vz) / rij) * (1.0 / t.rik));
       t.f = fcut(t.rik, p.r1, p.r2);
       t.fd = fcutd(t.rik, p.r1, p.r2);
-      t.g = angularg(t.c, p.a0, p.c02, p.d02);
-      t.gd = angulardg(t.c, p.a0, p.c02, p.d02);
+      angulargdg(t.c, p.ang, t.g, t.gd);
       sum += t.f * t.g;
       buf.push_back(t);
     }
@@ -231,7 +231,7 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
         const double w = jc ? 1.0 : 0.5;
         const double r = std::sqrt(r2);
         const double a = p.alj[code], b = p.blj[code];
-        const double q = ljq(r);
+        const double q = ljqfast(r);
         const double en = ljenergy(q, a, b);
         double e, g;
         if (code == 3) {

@@ -19,9 +19,7 @@ Params makeparams() {
   p.r2 = kRc2;
   p.r2sq = kRc2 * kRc2;
   p.delta = kDelta;
-  p.a0 = kAlpha0;
-  p.c02 = kC02;
-  p.d02 = kD02;
+  p.ang = angularconsts(kAlpha0, kC02, kD02);
 
   // Lorentz-Berthelot mixing for carbon-copper, as the parameter routine does.
   const double epscc = kEpsCC * kBoltz / kEv, epscu = kEpsCuCu * kBoltz / kEv;

@@ -4,6 +4,7 @@
 
 #include "core.h"
 #include "listmove.h"
+#include "spring.h"
 
 namespace zc {
 
@@ -23,6 +24,7 @@ void cmd1() {
   bkeep();
   listmark();
   inter();
+  springforce();
   std::printf("SUBROUTINE INTER\n");
   pbc();
   boundc();

@@ -3,6 +3,7 @@
 
 #include "core.h"
 #include "kinetic.h"
+#include "spring.h"
 
 namespace zc {
 
@@ -51,6 +52,7 @@ void rkstep() {
     }
     if (st != 1) s.Times += h2 * s.Tunit;
     inter();
+    springforce();
   }
   const double h6 = h / 6;
   for (int i = 0; i < n; ++i) {
@@ -137,6 +139,7 @@ void gearprec() {
     s.Az2[i] = s.Az3[i];
   }
   inter();
+  springforce();
   const double c1 = s.Saf[1], c2 = s.Saf[2], c3 = s.Saf[3];
   for (int i = 0; i < n; ++i) {
     const double dx = s.Fx[i] - Px[i], dy = s.Fy[i] - Py[i], dz = s.Fz[i] - Pz[i];
@@ -158,12 +161,15 @@ void gearprec() {
 void integs() {
   State& s = sim;
   inter();
+  springforce();
   keep_forces(s.Ax1, s.Ay1, s.Az1);
   rkstep();
   inter();
+  springforce();
   keep_forces(s.Ax2, s.Ay2, s.Az2);
   rkstep();
   inter();
+  springforce();
   keep_forces(s.Ax3, s.Ay3, s.Az3);
 }
 

@@ -65,7 +65,12 @@ void on_mouse(int glutbutton, int state, int x, int y) {
   case GLUT_LEFT_BUTTON: button = AUX_LEFTBUTTON; break;
   case GLUT_RIGHT_BUTTON: button = AUX_RIGHTBUTTON; break;
   case GLUT_MIDDLE_BUTTON: button = AUX_MIDDLEBUTTON; break;
-  default: return; // wheel and extra buttons
+  // Without a wheel callback freeglut reports the wheel as buttons 3 (away) and 4.
+  case 3:
+  case 4:
+    if (state == GLUT_DOWN) run_wheel(glutbutton == 3 ? 1 : -1);
+    return;
+  default: return; // extra buttons
   }
   run_mouse(button, state == GLUT_DOWN ? AUX_MOUSEDOWN : AUX_MOUSEUP, x, y);
 }

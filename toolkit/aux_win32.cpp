@@ -29,6 +29,7 @@ bool reshape_due = true;
 int clientw = 0, clienth = 0;
 int mousex = 0, mousey = 0;
 int buttons_down = 0;
+int wheel_delta = 0; // high-resolution wheels send parts of a notch
 
 // The program's name for its messages: the invocation name without folder
 // and without ".exe", as the user knows the command.
@@ -119,6 +120,13 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     mousex = static_cast<short>(LOWORD(lp));
     mousey = static_cast<short>(HIWORD(lp));
     return 0;
+  case WM_MOUSEWHEEL: {
+    wheel_delta += GET_WHEEL_DELTA_WPARAM(wp);
+    const int notches = wheel_delta / WHEEL_DELTA;
+    wheel_delta -= notches * WHEEL_DELTA;
+    run_wheel(notches);
+    return 0;
+  }
   case WM_CAPTURECHANGED:
     buttons_down = 0;
     return 0;

@@ -35,6 +35,7 @@ KeyBinding keys[AUX_MAXBINDINGS];
 int nkeys = 0;
 MouseBinding mice[AUX_MAXBINDINGS];
 int nmice = 0;
+AUXWHEELPROC wheel = nullptr;
 
 } // namespace
 
@@ -66,6 +67,12 @@ void run_mouse(int button, int event, int x, int y) {
       mice[k].handler(&rec);
     }
   }
+}
+
+void run_wheel(int notches) {
+  if (!wheel || notches == 0) return;
+  took = true;
+  wheel(notches);
 }
 
 void deliver_reshape(int width, int height) {
@@ -110,3 +117,5 @@ void auxInitPosition(int x, int y, int width, int height) {
 void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
 
 void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
+
+void auxWheelFunc(AUXWHEELPROC handler) { wheel = handler; }

@@ -23,6 +23,8 @@ bool delivered_char(unsigned int c);
 void run_key(int code);
 // Every handler bound to the button and event runs, in order.
 void run_mouse(int button, int event, int x, int y);
+// Hands wheel notches to the wheel handler, if one is bound.
+void run_wheel(int notches);
 // Hands the drawing-area size to the reshape handler (or sets the viewport without one).
 void deliver_reshape(int width, int height);
 

@@ -50,6 +50,8 @@ typedef void (*AUXMOUSEPROC)(AUX_EVENTREC*);
 typedef void (*AUXRESHAPEPROC)(int width, int height);
 typedef void (*AUXIDLEPROC)(void);
 typedef void (*AUXMAINPROC)(void);
+// Mouse wheel: notches turned, positive away from the user.
+typedef void (*AUXWHEELPROC)(int notches);
 
 // Set before auxInitWindow.
 void auxInitDisplayMode(unsigned int mode);
@@ -67,6 +69,8 @@ void auxKeyFunc(int key, AUXKEYPROC handler);
 // button: AUX_LEFTBUTTON, AUX_RIGHTBUTTON or AUX_MIDDLEBUTTON; event:
 // AUX_MOUSEDOWN or AUX_MOUSEUP. Handlers run in the order bound.
 void auxMouseFunc(int button, int event, AUXMOUSEPROC handler);
+// Called for every turn of the mouse wheel; without it the wheel does nothing.
+void auxWheelFunc(AUXWHEELPROC handler);
 // Called with the drawing-area size when the window is first shown and
 // whenever its size changes (and possibly on exposes).
 void auxReshapeFunc(AUXRESHAPEPROC handler);

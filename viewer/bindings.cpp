@@ -5,7 +5,11 @@
 #include "auxkit.h"
 #include "capture.h"
 #include "core.h"
+#include "fitview.h"
+#include "framecap.h"
 #include "hud.h"
+#include "pull.h"
+#include "snapshot.h"
 #include "viewer.h"
 
 namespace zc {
@@ -67,10 +71,21 @@ const Binding table[] = {
     {0, 'x', CalcContinue, nullptr, "x", "continue the calculation"},
     {0, 'z', CalcStop, nullptr, "z", "pause the calculation"},
     {0, 'Q', ForcedQuit, nullptr, "Q", "quit at once, without the timing report"},
+    {0, 'd', SaveSnapshot, nullptr, "d",
+     "save the model as it is now in snapshotNNN/ (data/ and snapshot.xyz)"},
+    {0, 'r', FrameCap, nullptr, "r", "frame-rate cap: none, 60, 30, 10, 2 per second, in turn"},
+    {0, 'n', StepFrame, nullptr, "n", "one frame step while paused (pauses a running calculation)"},
+    {0, 'f', FitView, nullptr, "f", "centre the view on the atoms and zoom to fit them"},
+    {0, 'm', PullMode, nullptr, "m", "right button: pull with a spring / drag (toggle)"},
+    {0, 'j', Softer, nullptr, "j", "spring stiffness / 2"},
+    {0, 'J', Stiffer, nullptr, "J", "spring stiffness x 2"},
+    {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
+     "in spring mode: the spring lets go"},
 };
 
 // The rows after the table's.
 const HelpRow extra[] = {
+    {"mouse wheel", "zoom in (away from you) / out, as l and k"},
     {"Escape", "quit at once, silently"},
     {"closing the window", "the same"},
 };
@@ -90,6 +105,7 @@ HelpRow helprow(int k) {
 void realdraw() {
   auxIdleFunc(ModelSpin);
   auxReshapeFunc(ReshapeWindow);
+  auxWheelFunc(WheelZoom);
   for (const Binding& b : table) {
     if (b.button)
       auxMouseFunc(b.button, b.code, b.mouse);
@@ -109,9 +125,12 @@ void usage(std::FILE* out) {
                "fort12 (groups), fort2 (boundary conditions), fort13 (atoms to show,\n"
                "optional) and param (graphics parameters). SPDIV is the number of latitude\n"
                "bands of every atom sphere (4 when missing, zero or negative; at most 64).\n"
-               "The run starts paused: s starts it.\n"
+               "The run starts paused: s starts it. With --stay the end of the run pauses\n"
+               "with the last frame on screen instead of closing the window (Escape or Q\n"
+               "quits). The spring of the m mode starts at 1 eV/A^2 (1/64 to 64).\n"
                "\n");
   hudusage(out);
+  std::fprintf(out, "  --stay           at the end of the run pause with the last frame on screen\n");
   std::fprintf(out, "\n");
   for (int k = 0; k < helprows(); ++k) {
     const HelpRow r = helprow(k);

@@ -13,6 +13,7 @@
 #include "finite.h"
 #include "hud.h"
 #include "primitives.h"
+#include "pull.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -46,7 +47,10 @@ void pause_if_lost() {
 void mdproceed() {
   State& s = sim;
   if (vs.Intcalc) return;
-  if (s.Ns > s.Nstep) QuitProgram();
+  if (s.Ns > s.Nstep) {
+    QuitProgram();
+    return; // only with --stay
+  }
   if (s.Ns >= 2) {
     cmd3();
     pause_if_lost();
@@ -219,7 +223,7 @@ void ModelDraw() {
     for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], atomcolour(Ishow[i]));
     draw_bonds();
   } else if (vs.SIGN == 0) {
-    ModelMove();
+    PickedMove();
     for (int i = 0; i < s.Nshow; ++i) {
       const int a = Ishow[i];
       if (a == vs.motion)
@@ -229,7 +233,7 @@ void ModelDraw() {
     }
     draw_bonds();
   } else {
-    ModelMove();
+    PickedMove();
     const int g = s.Nkvr[vs.motion];
     for (int i = 0; i < s.Nshow; ++i) {
       const int a = Ishow[i];
@@ -240,6 +244,7 @@ void ModelDraw() {
     }
   }
 
+  drawtether();
   hudframe();
   glFlush();
   auxSwapBuffers();

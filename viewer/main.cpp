@@ -10,6 +10,7 @@
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
+#include "runstate.h"
 #include "spheremesh.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) {
     if (std::strncmp(argv[a], "--", 2) != 0) {
       if (!spdivarg) spdivarg = argv[a];
+    } else if (std::strcmp(argv[a], "--stay") == 0) {
+      zc::rs.stay = 1;
     } else if (!zc::hudoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());

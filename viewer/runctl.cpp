@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core.h"
+#include "runstate.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -35,7 +36,8 @@ void ForcedQuit() {
 }
 
 void QuitProgram() {
-  cmd5();
+  if (!rs.finished) cmd5();
+  if (stayatend()) return;
   std::exit(0);
 }
 

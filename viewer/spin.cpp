@@ -1,12 +1,14 @@
 // The idle callback: picking while the right button is held, else rotation
 // while the left one is, and one frame in every case.
 #include "core.h"
+#include "framecap.h"
 #include "viewer.h"
 #include "viewstate.h"
 
 namespace zc {
 
 void ModelSpin() {
+  if (!framedue()) return;
   if (vs.Move) {
     selectpass();
     ModelDraw();

@@ -62,7 +62,11 @@ void CalcStart();
 void CalcContinue();
 void CalcStop();
 [[noreturn]] void ForcedQuit();
-[[noreturn]] void QuitProgram();
+// The end report, then the end of the program, or with --stay the pause.
+void QuitProgram();
 void StressOn();
+
+// stay.cpp: true when the window stays at the end of the run (it is then paused)
+bool stayatend();
 
 } // namespace zc

@@ -1,0 +1,151 @@
+#include "pull.h"
+
+#include "glheaders.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "auxkit.h"
+#include "core.h"
+#include "spring.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+namespace {
+
+int mode = 0; // 1: the right button pulls with the spring
+
+const float kTetherColour[4] = {0.2f, 1.0f, 1.0f, 1.0f};
+
+// Scaled coordinates to drawing coordinates and back, as tographic maps them.
+void todraw(double x, double y, double z, double* d) {
+  const State& s = sim;
+  d[0] = x * s.Celx * vs.TransFacX;
+  d[1] = y * s.Cely * vs.TransFacY;
+  d[2] = z * s.Celz * vs.TransFacZ;
+}
+
+void fromdraw(const double* d, double& x, double& y, double& z) {
+  const State& s = sim;
+  x = d[0] / (s.Celx * vs.TransFacX);
+  y = d[1] / (s.Cely * vs.TransFacY);
+  z = d[2] / (s.Celz * vs.TransFacZ);
+}
+
+// The point under the pointer in the plane through (ax, ay, az), in drawing
+// coordinates, facing the viewer in the current view.
+bool underpointer(const double* a, double* p) {
+  double mv[16], pj[16];
+  GLint vp[4];
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  spincontrol(0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glPopMatrix();
+  glGetDoublev(GL_PROJECTION_MATRIX, pj);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  int x, y;
+  auxGetMouseLoc(&x, &y);
+  double wx, wy, wz;
+  if (gluProject(a[0], a[1], a[2], mv, pj, vp, &wx, &wy, &wz) != GL_TRUE) return false;
+  if (gluUnProject(x + 0.5, vp[3] - y - 0.5, wz, mv, pj, vp, &p[0], &p[1], &p[2]) != GL_TRUE)
+    return false;
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+void release() {
+  if (spring.on) std::fprintf(stderr, "(Spring released.)\n");
+  spring.on = 0;
+}
+
+} // namespace
+
+void PullMode() {
+  mode = !mode;
+  release();
+  if (mode)
+    std::fprintf(stderr, "(Right button pulls with a spring: stiffness %10.3e eV/A^2.)\n",
+                 spring.k);
+  else
+    std::fprintf(stderr, "(Right button drags.)\n");
+}
+
+void Softer() {
+  if (spring.k / 2 >= SPRING_KMIN) spring.k /= 2;
+  std::fprintf(stderr, "(Spring stiffness %10.3e eV/A^2.)\n", spring.k);
+}
+
+void Stiffer() {
+  if (spring.k * 2 <= SPRING_KMAX) spring.k *= 2;
+  std::fprintf(stderr, "(Spring stiffness %10.3e eV/A^2.)\n", spring.k);
+}
+
+void PullOff() { release(); }
+
+void PickedMove() {
+  if (!mode) {
+    ModelMove();
+    return;
+  }
+  const State& s = sim;
+  // As a drag does: once the pointer has left the press point the pick is frozen.
+  int px, py;
+  auxGetMouseLoc(&px, &py);
+  const float xv = 40.0f * static_cast<float>(px) / static_cast<float>(vs.xsize);
+  const float yv = -40.0f * static_cast<float>(py) / static_cast<float>(vs.ysize);
+  vs.diff_x = xv - vs.first0_x;
+  vs.diff_y = yv - vs.first0_y;
+  vs.first_x = xv;
+  vs.first_y = yv;
+  vs.move_x = vs.move_y = 0.0f;
+
+  const int g = vs.SIGN != 0 ? s.Nkvr[vs.motion] : -1;
+  const bool starting = !spring.on || spring.atom != vs.motion || spring.group != g;
+  spring.atom = vs.motion;
+  spring.group = g;
+  spring.on = 1;
+  double ax, ay, az, a[3], t[3];
+  if (!springanchor(ax, ay, az)) {
+    spring.on = 0;
+    return;
+  }
+  todraw(ax, ay, az, a);
+  if (!underpointer(a, t)) {
+    spring.on = 0;
+    return;
+  }
+  fromdraw(t, spring.tx, spring.ty, spring.tz);
+  if (starting) {
+    if (g >= 0)
+      std::fprintf(stderr, "(Spring pulls group %d by its centre: stiffness %10.3e eV/A^2.)\n",
+                   g + 1, spring.k);
+    else
+      std::fprintf(stderr, "(Spring pulls atom %d: stiffness %10.3e eV/A^2.)\n", vs.motion,
+                   spring.k);
+  }
+}
+
+void drawtether() {
+  double ax, ay, az;
+  if (!spring.on || !springanchor(ax, ay, az)) return;
+  double a[3], t[3];
+  todraw(ax, ay, az, a);
+  todraw(spring.tx, spring.ty, spring.tz, t);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  glDisable(GL_LIGHTING);
+  glLineWidth(2.0f);
+  glColor4fv(kTetherColour);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  spincontrol(0);
+  glBegin(GL_LINES);
+  glVertex3d(a[0], a[1], a[2]);
+  glVertex3d(t[0], t[1], t[2]);
+  glEnd();
+  glPopMatrix();
+  glPopAttrib();
+}
+
+} // namespace zc

@@ -1,0 +1,7 @@
+#include "runstate.h"
+
+namespace zc {
+
+RunState rs;
+
+} // namespace zc

@@ -1,0 +1,20 @@
+// How the run is being watched: the frame-rate cap, whether the window stays
+// at the end, and whether the run has ended. Small and readable, so that a
+// status display can show it.
+#pragma once
+
+namespace zc {
+
+struct RunState {
+  int stay = 0;     // --stay: the end of the run pauses instead of exiting
+  int finished = 0; // the run has ended and its end report is out (only with stay)
+  int cap = 0;      // index into FRAMECAPS
+};
+
+// Frames per second of each cap step; 0 is no cap.
+inline constexpr int FRAMECAPS[] = {0, 60, 30, 10, 2};
+inline constexpr int NFRAMECAPS = sizeof FRAMECAPS / sizeof FRAMECAPS[0];
+
+extern RunState rs;
+
+} // namespace zc

@@ -2,9 +2,10 @@
 // velocities as they are now, the run parameters in effect (the thermostat
 // mode and target as the keys left them, atoms inserted since the start),
 // groups, boundary records and picture settings. Doubles are written with 17
-// digits, so the values read back are the ones saved.
+// the shortest digits that read back as the same double.
 #include "snapshot.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cstdarg>
 #include <climits>
@@ -25,6 +26,18 @@ namespace fs = std::filesystem;
 namespace {
 
 int counter = 1;
+
+// The shortest text that reads back as the same double.
+struct Num {
+  char text[32];
+  explicit Num(double v) {
+    const auto r = std::to_chars(text, text + sizeof text - 1, v);
+    *r.ptr = '\0';
+  }
+};
+
+const char* num(const Num& n) { return n.text; }
+#define NUM(v) num(Num(v))
 
 // One output file; the first failure is kept with the file's name.
 class Out {
@@ -73,13 +86,13 @@ bool write_fort3(const fs::path& d, std::string& why) {
   const State& s = sim;
   Out o(d / "fort3", why);
   o.put("%d Nmole\n", s.Nmole);
-  o.put("%.17g %.17g %.17g Celx,Y,Z\n", s.Celx, s.Cely, s.Celz);
+  o.put("%s %s %s Celx,Y,Z\n", NUM(s.Celx), NUM(s.Cely), NUM(s.Celz));
   o.put("%d %d %d IpbcX,Y,Z\n", s.Ipbcx, s.Ipbcy, s.Ipbcz);
-  o.put("%.17g Dt\n", s.Dt);
+  o.put("%s Dt\n", NUM(s.Dt));
   o.put("%d %d %d Nstep,Nse,Nsg\n", s.Nstep, s.Nse, s.Nsg);
   const int mode = static_cast<int>(s.Iprob);
   o.put("%d Iprob\n", mode);
-  if (mode > 0) o.put("%.17g %.17g Temp,Dtemp\n", s.Temp, s.Dtemp);
+  if (mode > 0) o.put("%s %s Temp,Dtemp\n", NUM(s.Temp), NUM(s.Dtemp));
   return o.close();
 }
 
@@ -87,12 +100,12 @@ bool write_fort1(const fs::path& d, std::string& why) {
   const State& s = sim;
   Out o(d / "fort1", why);
   for (int i = 0; i < s.Nmole; ++i)
-    o.put("%d %d %.17g %.17g %.17g\n", i + 1, s.Ispe[i], s.X[i], s.Y[i], s.Z[i]);
+    o.put("%d %d %s %s %s\n", i + 1, s.Ispe[i], NUM(s.X[i]), NUM(s.Y[i]), NUM(s.Z[i]));
   // The reader multiplies by this factor; dividing by it gives back the
   // velocity held.
   const double vfac = s.Tunit / s.Runit;
   for (int i = 0; i < s.Nmole; ++i)
-    o.put("%.17g %.17g %.17g\n", s.Vx[i] / vfac, s.Vy[i] / vfac, s.Vz[i] / vfac);
+    o.put("%s %s %s\n", NUM(s.Vx[i] / vfac), NUM(s.Vy[i] / vfac), NUM(s.Vz[i] / vfac));
   return o.close();
 }
 
@@ -113,8 +126,8 @@ bool write_fort2(const fs::path& d, std::string& why) {
   Out o(d / "fort2", why);
   const double vfac = s.Tunit / s.Runit;
   for (int k = 0; k < s.Nbound; ++k)
-    o.put("%d %d %d %d %.17g %.17g %.17g\n", s.Ibound[k] + 1, s.Ibx[k], s.Iby[k], s.Ibz[k],
-          s.Vbx[k] / vfac, s.Vby[k] / vfac, s.Vbz[k] / vfac);
+    o.put("%d %d %d %d %s %s %s\n", s.Ibound[k] + 1, s.Ibx[k], s.Iby[k], s.Ibz[k],
+          NUM(s.Vbx[k] / vfac), NUM(s.Vby[k] / vfac), NUM(s.Vbz[k] / vfac));
   return o.close();
 }
 
@@ -141,7 +154,8 @@ bool write_fort13(const fs::path& d, std::string& why) {
 bool write_param(const fs::path& d, double ex, double ey, double ez, std::string& why) {
   const State& s = sim;
   Out o(d / "param", why);
-  o.put("%.17g\n%.17g\n%.17g %.17g %.17g\n%d\n", s.sphere0, s.stress0, ex, ey, ez, s.Gstep);
+  o.put("%s\n%s\n%s %s %s\n%d\n", NUM(s.sphere0), NUM(s.stress0), NUM(ex), NUM(ey), NUM(ez),
+        s.Gstep);
   return o.close();
 }
 

@@ -1,3 +1,4 @@
+// The wheel zoom and the fit key: the view volume and zoom that show every drawn atom.
 #include "fitview.h"
 
 #include "glheaders.h"

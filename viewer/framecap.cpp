@@ -1,3 +1,4 @@
+// The frame-rate cap and the single frame step: pacing of the frames, never their numbers.
 #include "framecap.h"
 
 #include <chrono>

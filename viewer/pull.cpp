@@ -1,3 +1,4 @@
+// The spring pull mode: the tether target under the pointer, the stiffness keys, the tether line.
 #include "pull.h"
 
 #include "glheaders.h"

@@ -1,3 +1,4 @@
+// The one instance of the run state.
 #include "runstate.h"
 
 namespace zc {

@@ -8,6 +8,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "runstate.h"
 #include "spring.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -15,8 +16,6 @@
 namespace zc {
 
 namespace {
-
-int mode = 0; // 1: the right button pulls with the spring
 
 const float kTetherColour[4] = {0.2f, 1.0f, 1.0f, 1.0f};
 
@@ -64,9 +63,9 @@ void release() {
 } // namespace
 
 void PullMode() {
-  mode = !mode;
+  rs.pull = !rs.pull;
   release();
-  if (mode)
+  if (rs.pull)
     std::fprintf(stderr, "(Right button pulls with a spring: stiffness %10.3e eV/A^2.)\n",
                  spring.k);
   else
@@ -86,7 +85,7 @@ void Stiffer() {
 void PullOff() { release(); }
 
 void PickedMove() {
-  if (!mode) {
+  if (!rs.pull) {
     ModelMove();
     return;
   }

@@ -9,6 +9,7 @@ struct RunState {
   int stay = 0;     // --stay: the end of the run pauses instead of exiting
   int finished = 0; // the run has ended and its end report is out (only with stay)
   int cap = 0;      // index into FRAMECAPS
+  int pull = 0;     // 1: the right button pulls with the spring (its stiffness: spring.k)
 };
 
 // Frames per second of each cap step; 0 is no cap.

@@ -164,6 +164,17 @@ class Zarn30(ViewerCase):
         self.assertRegex(err[9], r"^zarn30: cannot open an OpenGL window: no window\b")
         self.assertEqual(self.out(p), [])
 
+    def test_wheel_and_snapshot(self):
+        p = self.start()
+        p.xdo("click", "4")
+        p.wait_err(r"^scale= 1\.500e\+00$")
+        p.key("d")
+        p.wait_err(r"^\(Snapshot saved: snapshot001/data/fort3, fort1, fort12, fort2, param and ")
+        snap = os.path.join(self.dir, "snapshot001")
+        self.assertEqual(sorted(os.listdir(os.path.join(snap, "data"))),
+                         ["fort1", "fort12", "fort2", "fort3", "param"])
+        self.assertTrue(os.path.exists(os.path.join(snap, "snapshot.xyz")))
+
 
 if __name__ == "__main__":
     wt.need(wt.ZARN30, wt.BATCH)

@@ -11,9 +11,11 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import genmodel as gm  # noqa: E402  (the generator's velocities, checks and writer)
+# The generator's constants, checks, velocities and writer.
+from genmodel import (AA, AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM,  # noqa: E402
+                      Refusal, add, check_args, cutoff_for, dot, min_image, norm, refuse,
+                      render, sub, thermal_velocities, wrap, write)
 
-AXES = gm.AXES
 MIN_APART = 0.5       # closer atoms of one body are taken as a broken file (A)
 ALIGN_TOL = 1e-6      # off-diagonal cell entries allowed, relative to the edge
 MASS_TOL = 0.1        # amu: a LAMMPS type's mass names its element
@@ -35,7 +37,7 @@ def read_structure(path, fmt, types):
     try:
         import ase.io
     except ImportError:
-        gm.refuse("ASE is needed to read structure files (Debian: python3-ase)")
+        refuse("ASE is needed to read structure files (Debian: python3-ase)")
     kw = {}
     lammps = fmt == "lammps-data" or (fmt is None and path.endswith((".lmp", ".data")))
     if lammps:
@@ -46,20 +48,20 @@ def read_structure(path, fmt, types):
     try:
         atoms = ase.io.read(path, format=fmt, **kw)
     except FileNotFoundError:
-        gm.refuse("%s: no such file" % path)
+        refuse("%s: no such file" % path)
     except Exception as e:  # ASE raises whatever its readers raise
-        gm.refuse("%s: cannot be read as a structure (%s)" % (path, str(e).splitlines()[0]
+        refuse("%s: cannot be read as a structure (%s)" % (path, str(e).splitlines()[0]
                                                                 if str(e) else type(e).__name__))
     if lammps and not types:
         # A LAMMPS data file numbers its types; their masses tell the elements.
         if "masses" not in atoms.arrays:
-            gm.refuse("%s: LAMMPS data without masses; name the types with --types, e.g. C,Cu"
+            refuse("%s: LAMMPS data without masses; name the types with --types, e.g. C,Cu"
                       % path)
         symbols = []
         for i, m in enumerate(atoms.get_masses()):
             hit = [e for e, em in MASSES.items() if abs(m - em) <= MASS_TOL]
             if not hit:
-                gm.refuse("%s: atom %d has mass %g, neither carbon nor copper" % (path, i + 1, m))
+                refuse("%s: atom %d has mass %g, neither carbon nor copper" % (path, i + 1, m))
             symbols.append(hit[0])
         atoms.set_chemical_symbols(symbols)
     return atoms
@@ -81,7 +83,7 @@ def body_from(path, fmt, carbon_species, types):
     atoms = read_structure(path, fmt, types)
     n = len(atoms)
     if n == 0:
-        gm.refuse("%s: holds no atoms" % path)
+        refuse("%s: holds no atoms" % path)
     species = []
     for i, sym in enumerate(atoms.get_chemical_symbols()):
         if sym == "C":
@@ -89,7 +91,7 @@ def body_from(path, fmt, carbon_species, types):
         elif sym == "Cu":
             species.append(4)
         else:
-            gm.refuse("%s: atom %d is %s; only carbon (species 1 or 2) and copper (4) can be"
+            refuse("%s: atom %d is %s; only carbon (species 1 or 2) and copper (4) can be"
                       " imported" % (path, i + 1, sym))
     m = atoms.cell.array
     lengths = [float(math.sqrt(sum(m[k][j] ** 2 for j in range(3)))) for k in range(3)]
@@ -97,13 +99,13 @@ def body_from(path, fmt, carbon_species, types):
         for j in range(3):
             if j != k and abs(m[k][j]) > ALIGN_TOL * max(lengths[k], 1.0):
                 a, b, c, al, be, ga = atoms.cell.cellpar()
-                gm.refuse("%s: the cell is not a box along x, y and z (edges %.4g %.4g %.4g A,"
+                refuse("%s: the cell is not a box along x, y and z (edges %.4g %.4g %.4g A,"
                           " angles %.4g %.4g %.4g); the program's cell is rectangular"
                           % (path, a, b, c, al, be, ga))
     pbc = [bool(p) for p in atoms.pbc]
     for k in range(3):
         if pbc[k] and not lengths[k] > 0:
-            gm.refuse("%s: periodic along %s without a cell edge" % (path, AXES[k]))
+            refuse("%s: periodic along %s without a cell edge" % (path, AXES[k]))
     raw = [tuple(float(c) for c in p) for p in atoms.positions]
     origin = [0.0, 0.0, 0.0]
     if "Origin" in atoms.info:
@@ -116,7 +118,7 @@ def body_from(path, fmt, carbon_species, types):
             vals = [p[k] for p in raw]
             centre.append((min(vals) + max(vals)) / 2)
     period = [lengths[k] if pbc[k] else None for k in range(3)]
-    pos = [tuple(gm.wrap(p[k] - centre[k], period[k]) for k in range(3)) for p in raw]
+    pos = [tuple(wrap(p[k] - centre[k], period[k]) for k in range(3)) for p in raw]
     return Body(path, pos, species, velocities(atoms), period, lengths)
 
 
@@ -127,11 +129,11 @@ def build(args):
         if sp2 is None:
             sp2 = 2 if 1 in bodies[0].species or 2 in bodies[0].species else 1
         b2 = body_from(args.add_file, args.add_format, sp2, args.types)
-        b2.pos = [gm.add(p, tuple(args.shift)) for p in b2.pos]
+        b2.pos = [add(p, tuple(args.shift)) for p in b2.pos]
         bodies.append(b2)
     natoms = sum(len(b.pos) for b in bodies)
-    if natoms > gm.NMAX:
-        gm.refuse("the model has %d atoms; the program holds at most %d" % (natoms, gm.NMAX))
+    if natoms > NMAX:
+        refuse("the model has %d atoms; the program holds at most %d" % (natoms, NMAX))
 
     # The cell: periodic axes take the period (both bodies must agree), open
     # axes --box, else the first file's edge, else the extent and a margin.
@@ -140,7 +142,7 @@ def build(args):
         for k in range(3):
             if b.period[k]:
                 if period[k] and abs(period[k] - b.period[k]) > 1e-6 * period[k]:
-                    gm.refuse("the structures repeat along %s with different periods"
+                    refuse("the structures repeat along %s with different periods"
                               " (%.6f and %.6f A)" % (AXES[k], period[k], b.period[k]))
                 period[k] = b.period[k]
     allpos = [p for b in bodies for p in b.pos]
@@ -150,10 +152,10 @@ def build(args):
     for k in range(3):
         want = args.box[k] if args.box else 0.0
         if not want >= 0 or not math.isfinite(want):
-            gm.refuse("--box: edge %g must be 0 or more" % want)
+            refuse("--box: edge %g must be 0 or more" % want)
         if period[k]:
             if want and abs(want - period[k]) > 1e-6 * period[k]:
-                gm.refuse("--box: %s repeats along %s every %.6f A; give that or 0"
+                refuse("--box: %s repeats along %s every %.6f A; give that or 0"
                           % (args.file, AXES[k], period[k]))
             cell[k] = period[k]
         elif want:
@@ -166,32 +168,32 @@ def build(args):
             print("importmodel: note: the model is %.1f A wide along %s, more than the cell"
                   % (hi[k] - lo[k], AXES[k]), file=sys.stderr)
     species = {s for b in bodies for s in b.species}
-    rc = gm.cutoff_for(species)
+    rc = cutoff_for(species)
     for k in range(3):
         if period[k] and period[k] < 2 * rc:
-            gm.refuse("the periodic edge along %s is %.2f A, shorter than twice the %.2f A"
+            refuse("the periodic edge along %s is %.2f A, shorter than twice the %.2f A"
                       " interaction cutoff of this model" % (AXES[k], period[k], rc))
-    cell = [float("%.10e" % (c * gm.AA)) / gm.AA for c in cell]
+    cell = [float("%.10e" % (c * AA)) / AA for c in cell]
     cper = tuple(cell[k] if period[k] else None for k in range(3))
     for b in bodies:
-        b.pos = [tuple(gm.wrap(p[k], cper[k]) for k in range(3)) for p in b.pos]
+        b.pos = [tuple(wrap(p[k], cper[k]) for k in range(3)) for p in b.pos]
 
     owner = [bi for bi, b in enumerate(bodies) for _ in b.pos]
     allpos = [p for b in bodies for p in b.pos]
     for i in range(len(allpos)):
         for j in range(i + 1, len(allpos)):
-            d = gm.norm(gm.min_image(gm.sub(allpos[j], allpos[i]), cper))
-            if owner[i] != owner[j] and d < gm.MIN_BODY_GAP:
-                gm.refuse("the structures overlap: atoms %d and %d are %.2f A apart (at least"
+            d = norm(min_image(sub(allpos[j], allpos[i]), cper))
+            if owner[i] != owner[j] and d < MIN_BODY_GAP:
+                refuse("the structures overlap: atoms %d and %d are %.2f A apart (at least"
                           " %.1f A needed); move the second with --shift"
-                          % (i + 1, j + 1, d, gm.MIN_BODY_GAP))
+                          % (i + 1, j + 1, d, MIN_BODY_GAP))
             if owner[i] == owner[j] and d < MIN_APART:
-                gm.refuse("%s: atoms %d and %d are %.2f A apart" % (
+                refuse("%s: atoms %d and %d are %.2f A apart" % (
                     bodies[owner[i]].path, i + 1 - (len(bodies[0].pos) if owner[i] else 0),
                     j + 1 - (len(bodies[0].pos) if owner[j] else 0), d))
 
     spe = [s for b in bodies for s in b.species]
-    masses = [gm.TMAS[s] * gm.UNITM for s in spe]
+    masses = [TMAS[s] * UNITM for s in spe]
     offsets = [0]
     for b in bodies:
         offsets.append(offsets[-1] + len(b.pos))
@@ -209,13 +211,13 @@ def build(args):
         t = 300.0 if args.temp is None else args.temp
         free = list(range(len(b.pos)))
         if t > 0 and len(free) == 1:
-            gm.refuse("%s: one atom cannot have a temperature at zero momentum (use --temp 0)"
+            refuse("%s: one atom cannot have a temperature at zero momentum (use --temp 0)"
                       % b.path)
-        v = gm.thermal_velocities(masses[offsets[bi]:offsets[bi + 1]], free, t, rng)
+        v = thermal_velocities(masses[offsets[bi]:offsets[bi + 1]], free, t, rng)
         vel += v
     if len(bodies) == 2 and any(args.add_velocity):
         for a in range(offsets[1], offsets[2]):
-            vel[a] = gm.add(vel[a], tuple(args.add_velocity))
+            vel[a] = add(vel[a], tuple(args.add_velocity))
 
     if args.no_groups:
         groups = []
@@ -230,9 +232,9 @@ def build(args):
 
 def temperature(model):
     """What the program reports at start-up for these velocities."""
-    ek = sum(0.5 * m * gm.dot(v, v) for m, v in zip(model["masses"], model["vel"]))
+    ek = sum(0.5 * m * dot(v, v) for m, v in zip(model["masses"], model["vel"]))
     n = len(model["vel"])
-    return (2.0 / 3.0) * ek / (gm.BOLTZ * n) if n else 0.0
+    return (2.0 / 3.0) * ek / (BOLTZ * n) if n else 0.0
 
 
 def describe(model, args):
@@ -337,30 +339,30 @@ def main(argv=None):
             args.types = args.types.split(",")
             for t in args.types:
                 if t not in ELEMENTS:
-                    gm.refuse("--types: %s is not C or Cu" % t)
+                    refuse("--types: %s is not C or Cu" % t)
         # The generator's range checks, with its own second-body options unused.
         check = argparse.Namespace(**vars(args))
         check.add, check.approach, check.gap, check.shift = None, 0.0, None, [0.0] * 3
         check.place, check.move = "above", []
         check.temp = 0.0 if args.temp is None else args.temp
-        gm.check_args(check)
+        check_args(check)
         if not args.add_file and (any(args.shift) or any(args.add_velocity)
                                   or args.add_format or args.add_species):
-            gm.refuse("--shift, --add-velocity, --add-format and --add-species need --add")
+            refuse("--shift, --add-velocity, --add-format and --add-species need --add")
         model = build(args)
         render_args = argparse.Namespace(**vars(args))
         if args.temp is None:
             # The target follows the velocities kept.
             render_args.temp = temperature(model) if model["kept"] else 300.0
-        files = gm.render(model, render_args)
+        files = render(model, render_args)
         readme = args.describe if args.describe else describe(model, args)
         if "\n" in readme:
-            gm.refuse("--describe must be one line")
-    except gm.Refusal as e:
+            refuse("--describe must be one line")
+    except Refusal as e:
         print("importmodel: %s" % e, file=sys.stderr)
         return 1
     try:
-        gm.write(args.output, files, readme)
+        write(args.output, files, readme)
     except OSError as e:
         print("importmodel: cannot write %s: %s" % (args.output, e.strerror), file=sys.stderr)
         return 1

@@ -134,7 +134,9 @@ void drawtether() {
   todraw(ax, ay, az, a);
   todraw(spring.tx, spring.ty, spring.tz, t);
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  // Over everything, so the axes and the atoms never hide it.
   glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
   glLineWidth(2.0f);
   glColor4fv(kTetherColour);
   glMatrixMode(GL_MODELVIEW);

@@ -39,9 +39,11 @@ class Spring(ViewerCase):
         p.move(250, 250)
         p.press(3)
         wait_for(lambda: blobs(picked(p.shot())), what="the picked atom")
-        p.walk(steps(250, 250, 330, 250))
+        p.walk(steps(250, 250, 310, 310))
         img = p.shot()
-        self.assertGreater(tether(img)[245:256, 270:328].sum(), 20)
+        line = tether(img)
+        self.assertGreater(line[265:295, 265:295].sum(), 30)  # along the diagonal
+        self.assertEqual(line[:, :240].sum() + line[:240, :].sum(), 0)
         held = blobs(picked(img))[0]
         self.assertAlmostEqual(held[0], 249.5, delta=1.5)  # no step taken: not moved
         p.wait_err(r"^\(Spring pulls atom 0: stiffness  8\.000e\+00 eV/A\^2\.\)$", after=at)
@@ -49,8 +51,9 @@ class Spring(ViewerCase):
         # Running: the atom goes to the pointer and stays there while held.
         p.xdo("key", "s")  # --clearmodifiers would let go of the button
         p.wait_err(r"^\(step/10\)30\(")
-        p.walk(steps(330, 250, 330, 290))
-        p.wait_err(r"^\(step/10\)70\(")
+        p.walk(steps(310, 310, 330, 290))
+        now = p.temps()[-1][1]
+        p.wait_err(r"^\(step/10\)%d\(" % (now + 30))
         img = p.save_shot("held.png")
         held = blobs(picked(img))[0]
         self.assertAlmostEqual(held[0], 329.5, delta=3)

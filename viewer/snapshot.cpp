@@ -15,7 +15,6 @@
 #include <system_error>
 
 #include "core.h"
-#include "tokens.h"
 #include "trajectory.h"
 #include "viewstate.h"
 
@@ -135,7 +134,8 @@ bool write_fort2(const fs::path& d, std::string& why) {
 // no longer shows every atom in order.
 bool has_showlist() {
   const State& s = sim;
-  if (Tokens::exists("data/fort13")) return true;
+  std::error_code ec;
+  if (fs::exists("data/fort13", ec)) return true; // looked at, not opened
   if (s.Nshow != s.Nmole) return true;
   for (int i = 0; i < s.Nshow; ++i)
     if (s.Ishow[i] != i) return true;

@@ -7,11 +7,11 @@
 namespace zc {
 
 struct Spring {
-  int on = 0;        // 0: no force at all, results as without the tether
-  int atom = -1;     // the pulled atom, or any member of the pulled group
-  int group = -1;    // group index to pull by its centre of mass, -1 for the atom alone
+  int on = 0;                    // 0: no force at all, results as without the tether
+  int atom = -1;                 // the pulled atom, or any member of the pulled group
+  int group = -1;                // group index to pull by its centre of mass, -1 for the atom alone
   double tx = 0, ty = 0, tz = 0; // target, scaled coordinates
-  double k = 1.0;    // stiffness, eV/A^2
+  double k = 1.0;                // stiffness, eV/A^2
 };
 
 inline constexpr double SPRING_KMIN = 1.0 / 64; // eV/A^2

@@ -70,7 +70,8 @@ void FitView() {
   vs.scale = static_cast<float>(sc);
   const double cx = vs.scale * (lo[0] + hi[0]) / 2, cy = vs.scale * (lo[1] + hi[1]) / 2;
   const double cz = vs.scale * (lo[2] + hi[2]) / 2;
-  const double depth = std::max<double>(vs.panz2 - vs.panz1, vs.scale * (hi[2] - lo[2] + 2 * rad) * 1.1);
+  const double depth =
+      std::max<double>(vs.panz2 - vs.panz1, vs.scale * (hi[2] - lo[2] + 2 * rad) * 1.1);
   vs.panx1 = static_cast<float>(cx - wx / 2);
   vs.panx2 = static_cast<float>(cx + wx / 2);
   vs.pany1 = static_cast<float>(cy - wy / 2);

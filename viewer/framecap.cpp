@@ -26,7 +26,8 @@ Clock::time_point due;
 constexpr auto kNap = std::chrono::milliseconds(5);
 
 void nap(Clock::duration d) {
-  const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  const long us =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   if (us <= 0) return;
 #ifdef _WIN32
   Sleep(static_cast<DWORD>((us + 999) / 1000));
@@ -50,7 +51,8 @@ void FrameCap() {
 bool framedue() {
   const int fps = FRAMECAPS[rs.cap];
   if (fps == 0) return true;
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
   const auto now = Clock::now();
   if (now < due) {
     nap(std::min<Clock::duration>(due - now, kNap));

@@ -1,14 +1,14 @@
 // A snapshot is a model directory of the current moment: positions and
 // velocities as they are now, the run parameters in effect (the thermostat
 // mode and target as the keys left them, atoms inserted since the start),
-// groups, boundary records and picture settings. Doubles are written with 17
+// groups, boundary records and picture settings. Doubles are written with
 // the shortest digits that read back as the same double.
 #include "snapshot.h"
 
-#include <charconv>
 #include <cerrno>
-#include <cstdarg>
+#include <charconv>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,9 +34,6 @@ struct Num {
     *r.ptr = '\0';
   }
 };
-
-const char* num(const Num& n) { return n.text; }
-#define NUM(v) num(Num(v))
 
 // One output file; the first failure is kept with the file's name.
 class Out {
@@ -85,13 +82,13 @@ bool write_fort3(const fs::path& d, std::string& why) {
   const State& s = sim;
   Out o(d / "fort3", why);
   o.put("%d Nmole\n", s.Nmole);
-  o.put("%s %s %s Celx,Y,Z\n", NUM(s.Celx), NUM(s.Cely), NUM(s.Celz));
+  o.put("%s %s %s Celx,Y,Z\n", Num(s.Celx).text, Num(s.Cely).text, Num(s.Celz).text);
   o.put("%d %d %d IpbcX,Y,Z\n", s.Ipbcx, s.Ipbcy, s.Ipbcz);
-  o.put("%s Dt\n", NUM(s.Dt));
+  o.put("%s Dt\n", Num(s.Dt).text);
   o.put("%d %d %d Nstep,Nse,Nsg\n", s.Nstep, s.Nse, s.Nsg);
   const int mode = static_cast<int>(s.Iprob);
   o.put("%d Iprob\n", mode);
-  if (mode > 0) o.put("%s %s Temp,Dtemp\n", NUM(s.Temp), NUM(s.Dtemp));
+  if (mode > 0) o.put("%s %s Temp,Dtemp\n", Num(s.Temp).text, Num(s.Dtemp).text);
   return o.close();
 }
 
@@ -99,12 +96,14 @@ bool write_fort1(const fs::path& d, std::string& why) {
   const State& s = sim;
   Out o(d / "fort1", why);
   for (int i = 0; i < s.Nmole; ++i)
-    o.put("%d %d %s %s %s\n", i + 1, s.Ispe[i], NUM(s.X[i]), NUM(s.Y[i]), NUM(s.Z[i]));
+    o.put("%d %d %s %s %s\n", i + 1, s.Ispe[i], Num(s.X[i]).text, Num(s.Y[i]).text,
+          Num(s.Z[i]).text);
   // The reader multiplies by this factor; dividing by it gives back the
   // velocity held.
   const double vfac = s.Tunit / s.Runit;
   for (int i = 0; i < s.Nmole; ++i)
-    o.put("%s %s %s\n", NUM(s.Vx[i] / vfac), NUM(s.Vy[i] / vfac), NUM(s.Vz[i] / vfac));
+    o.put("%s %s %s\n", Num(s.Vx[i] / vfac).text, Num(s.Vy[i] / vfac).text,
+          Num(s.Vz[i] / vfac).text);
   return o.close();
 }
 
@@ -126,7 +125,7 @@ bool write_fort2(const fs::path& d, std::string& why) {
   const double vfac = s.Tunit / s.Runit;
   for (int k = 0; k < s.Nbound; ++k)
     o.put("%d %d %d %d %s %s %s\n", s.Ibound[k] + 1, s.Ibx[k], s.Iby[k], s.Ibz[k],
-          NUM(s.Vbx[k] / vfac), NUM(s.Vby[k] / vfac), NUM(s.Vbz[k] / vfac));
+          Num(s.Vbx[k] / vfac).text, Num(s.Vby[k] / vfac).text, Num(s.Vbz[k] / vfac).text);
   return o.close();
 }
 
@@ -154,8 +153,8 @@ bool write_fort13(const fs::path& d, std::string& why) {
 bool write_param(const fs::path& d, double ex, double ey, double ez, std::string& why) {
   const State& s = sim;
   Out o(d / "param", why);
-  o.put("%s\n%s\n%s %s %s\n%d\n", NUM(s.sphere0), NUM(s.stress0), NUM(ex), NUM(ey), NUM(ez),
-        s.Gstep);
+  o.put("%s\n%s\n%s %s %s\n%d\n", Num(s.sphere0).text, Num(s.stress0).text, Num(ex).text,
+        Num(ey).text, Num(ez).text, s.Gstep);
   return o.close();
 }
 
@@ -222,8 +221,7 @@ void SaveSnapshot() {
                "(Snapshot saved: %s/data/fort3, fort1, fort12, fort2, param%s and "
                "%s/snapshot.xyz at frame step %d; not carried: the integrator's history, "
                "the stress average and the frame count, which start afresh.)\n",
-               dir.c_str(), has_showlist() ? ", fort13" : "", dir.c_str(),
-               s.Ns > 0 ? s.Ns - 1 : 0);
+               dir.c_str(), has_showlist() ? ", fort13" : "", dir.c_str(), s.Ns > 0 ? s.Ns - 1 : 0);
 }
 
 } // namespace zc

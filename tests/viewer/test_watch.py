@@ -7,15 +7,14 @@ import shutil
 from harness import ViewerCase, wait_for
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-CAPS = ["(Frame rate: at most 60 frames per second.)", "(Frame rate: at most 30 frames per second.)",
-        "(Frame rate: at most 10 frames per second.)", "(Frame rate: at most 2 frames per second.)",
-        "(Frame rate: no cap.)"]
+CAPS = ["(Frame rate: at most %d frames per second.)" % n for n in (60, 30, 10, 2)] + [
+    "(Frame rate: no cap.)"]
 
 
 class Watch(ViewerCase):
     def c60(self, args=()):
-        shutil.copytree(os.path.join(ROOT, "examples", "c60", "data"), os.path.join(self.dir, "data"),
-                        dirs_exist_ok=True)
+        shutil.copytree(os.path.join(ROOT, "examples", "c60", "data"),
+                        os.path.join(self.dir, "data"), dirs_exist_ok=True)
         p = self.start(args)
         p.wait_err(r"^\(step/10\)0\(")
         return p

@@ -21,8 +21,8 @@ constexpr double kEV = 1.60218e-19, kUnite = 6.325 * kEV;
 zctest::Files model(const std::string& atoms, int n, const std::string& bounds = "",
                     const std::string& groups = "0\n", const char* dt = "1.0e-16") {
   zctest::Files f = zctest::dimer_files();
-  f["fort3"] = std::to_string(n) + " Nmole\n1.0e-9 1.0e-9 1.0e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n" +
-               dt + " Dt\n3 1 50 Nstep,Nse,Nsg\n0 Iprob\n";
+  f["fort3"] = std::to_string(n) + " Nmole\n1.0e-9 1.0e-9 1.0e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n" + dt +
+               " Dt\n3 1 50 Nstep,Nse,Nsg\n0 Iprob\n";
   std::string vel;
   for (int i = 0; i < n; ++i) vel += "0 0 0\n";
   f["fort1"] = atoms + vel;
@@ -36,8 +36,8 @@ zctest::Files model(const std::string& atoms, int n, const std::string& bounds =
 TEST(Spring, AccelerationsAsByHand) {
   // An atom alone and a carbon-copper group pulled by its centre of mass;
   // the copper atom's z is prescribed.
-  zctest::TempModel m(model("1 1 0 0 0\n2 1 0.3 0 0\n3 4 0.3 0.2 0\n", 3,
-                            "3 0 0 1 0 0 0\n", "1\n2 2 3\n"));
+  zctest::TempModel m(
+      model("1 1 0 0 0\n2 1 0.3 0 0\n3 4 0.3 0.2 0\n", 3, "3 0 0 1 0 0 0\n", "1\n2 2 3\n"));
   m.load();
   fake::reset();
   // 1 eV/A over 1 A: in scaled units the acceleration of carbon is

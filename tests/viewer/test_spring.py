@@ -78,3 +78,25 @@ class Spring(ViewerCase):
         at = len(p.err_lines())
         p.key("z", "m")
         p.wait_err(r"^\(Right button drags\.\)$", after=at)
+
+    def test_group_pulled_by_its_centre(self):
+        # Two unbonded atoms 2.5 A apart in one group: in group mode the spring
+        # takes the group's centre to the pointer, both atoms moving alike.
+        d = 0.25 * CELL * PX  # their distance in pixels
+        p = self.start(atoms=[(1, 0.0, 0.0, 0.0), (1, 0.25, 0.0, 0.0), (1, -0.6, 0.6, 0.0)],
+                       groups=[[1, 2]], iprob=1, temp=0.0, sphere0=0.6)
+        p.key("h", "m", "J", "J", "J", "s")
+        p.wait_err(r"^\(step/10\)3\(")
+        p.move(250, 250)
+        p.press(3)
+        p.wait_err(r"^\(Spring pulls group 1 by its centre: stiffness  8\.000e\+00 eV/A\^2\.\)$")
+        p.walk(steps(250, 250, 300, 320))
+        now = p.temps()[-1][1]
+        p.wait_err(r"^\(step/10\)%d\(" % (now + 30))
+        found = sorted(blobs(picked(p.shot())))
+        self.assertEqual(len(found), 2, found)
+        self.assertAlmostEqual((found[0][0] + found[1][0]) / 2, 299.5, delta=3)
+        self.assertAlmostEqual(found[1][0] - found[0][0], d, delta=2)
+        for b in found:
+            self.assertAlmostEqual(b[1], 319.5, delta=3)
+        p.release(3)

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -164,6 +165,17 @@ bool write_xyz(const fs::path& d, std::string& why) {
   return o.close();
 }
 
+// A model with a lost number cannot be read back.
+bool finite_state() {
+  const State& s = sim;
+  for (int i = 0; i < s.Nmole; ++i) {
+    const double v[6] = {s.X[i], s.Y[i], s.Z[i], s.Vx[i], s.Vy[i], s.Vz[i]};
+    for (double x : v)
+      if (!std::isfinite(x)) return false;
+  }
+  return std::isfinite(s.Temp);
+}
+
 bool taken(const fs::path& p) {
   std::error_code ec;
   const auto st = fs::symlink_status(p, ec);
@@ -174,6 +186,10 @@ bool taken(const fs::path& p) {
 
 bool writesnapshot(double ex, double ey, double ez, std::string& dir, std::string& why) {
   why.clear();
+  if (!finite_state()) {
+    why = "a position, velocity or the target temperature is not finite";
+    return false;
+  }
   fs::path top;
   for (;;) {
     char name[32];

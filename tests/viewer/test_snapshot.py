@@ -179,6 +179,18 @@ class Snapshot(ViewerCase):
                 p.wait_err(r"^\(step/10\)3\(", after=at)
                 p.stop()
 
+    def test_a_state_with_lost_numbers_is_not_saved(self):
+        # The thermostat's factor overflows on a target of 1e308 K: the first
+        # frame step loses its numbers and the calculation pauses.
+        p = self.start(atoms=[(1, 0.0, 0.0, 0.0), (1, 0.1315, 0.0, 0.0)],
+                       velocities=[(1.0, 0.0, 0.0), (-1.0, 0.0, 0.0)], dt=2e-16,
+                       iprob=1, temp=1e308)
+        p.key("s")
+        p.wait_err(r"^\(Energy or temperature not finite")
+        self.assertRegex(self.save(p), NOT_SAVED + r"a position, velocity or the target "
+                         r"temperature is not finite; nothing kept\.\)$")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "snapshot001")))
+
     def test_the_snapshot_imports_back_to_the_same_model(self):
         d = self.example("c60")
         p = self.run_and_pause(d, frames=8)

@@ -12,9 +12,13 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # The generator's constants, checks, velocities and writer.
-from genmodel import (AA, AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM,  # noqa: E402
-                      Refusal, add, check_args, cutoff_for, dot, min_image, norm, refuse,
-                      render, sub, thermal_velocities, wrap, write)
+from zcmodel.cli import check_args  # noqa: E402
+from zcmodel.constants import AA, AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM  # noqa: E402
+from zcmodel.errors import Refusal, refuse  # noqa: E402
+from zcmodel.geometry import add, dot, min_image, norm, sub  # noqa: E402
+from zcmodel.placement import cutoff_for, wrap  # noqa: E402
+from zcmodel.velocities import thermal_velocities  # noqa: E402
+from zcmodel.writer import render, write  # noqa: E402
 
 MIN_APART = 0.5       # closer atoms of one body are taken as a broken file (A)
 ALIGN_TOL = 1e-6      # off-diagonal cell entries allowed, relative to the edge

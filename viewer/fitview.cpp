@@ -67,7 +67,7 @@ void FitView() {
   ext = std::max(ext, kMinExtent);
   const double wx = vs.panx2 - vs.panx1, wy = vs.pany2 - vs.pany1;
   const double sc = kFill * std::min(wx, wy) / ext;
-  vs.scale = static_cast<float>(sc);
+  vs.scale = static_cast<float>(std::clamp(sc, SCALEMIN, SCALEMAX));
   const double cx = vs.scale * (lo[0] + hi[0]) / 2, cy = vs.scale * (lo[1] + hi[1]) / 2;
   const double cz = vs.scale * (lo[2] + hi[2]) / 2;
   const double depth =

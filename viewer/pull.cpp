@@ -23,15 +23,15 @@ const float kTetherColour[4] = {0.2f, 1.0f, 1.0f, 1.0f};
 void todraw(double x, double y, double z, double* d) {
   const State& s = sim;
   d[0] = x * s.Celx * vs.TransFacX;
-  d[1] = y * s.Cely * vs.TransFacY;
-  d[2] = z * s.Celz * vs.TransFacZ;
+  d[1] = y * s.Celx * vs.TransFacY;
+  d[2] = z * s.Celx * vs.TransFacZ;
 }
 
 void fromdraw(const double* d, double& x, double& y, double& z) {
   const State& s = sim;
   x = d[0] / (s.Celx * vs.TransFacX);
-  y = d[1] / (s.Cely * vs.TransFacY);
-  z = d[2] / (s.Celz * vs.TransFacZ);
+  y = d[1] / (s.Celx * vs.TransFacY);
+  z = d[2] / (s.Celx * vs.TransFacZ);
 }
 
 // The point under the pointer in the plane through (ax, ay, az), in drawing

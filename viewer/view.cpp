@@ -58,12 +58,6 @@ void rotateframe() {
 
 namespace {
 
-// At 100 one atom fills the window; at 0.01 the window spans some 170 nm,
-// far more than any cell of 200 atoms. Beyond, the zoom only runs on to
-// infinity or zero, and an insertion far out of the cell.
-inline constexpr double SCALEMIN = 0.01;
-inline constexpr double SCALEMAX = 100.0;
-
 void zoom(double factor) {
   const float next = static_cast<float>(static_cast<double>(vs.scale) * factor);
   if (!(next >= SCALEMIN && next <= SCALEMAX)) {

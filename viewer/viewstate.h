@@ -7,6 +7,12 @@ namespace zc {
 
 inline constexpr int SELECTBUFSIZE = 512;
 
+// At 100 one atom fills the window; at 0.01 the window spans some 170 nm,
+// far more than any cell of 200 atoms. Beyond, the zoom only runs on to
+// infinity or zero, and an insertion far out of the cell.
+inline constexpr double SCALEMIN = 0.01;
+inline constexpr double SCALEMAX = 100.0;
+
 struct ViewState {
   // picking and dragging
   int motion = -1; // picked atom, -1 for none

@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core.h"
 #include "finite.h"
+#include "runstate.h"
+#include "spring.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -44,11 +47,14 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
                                          : "running";
   char t[32];
   formattime(s.Times, t, sizeof t);
-  char rate[24];
+  char rate[40];
   if (fps > 0.0)
     std::snprintf(rate, sizeof rate, "%.1f fps", fps);
   else
     std::snprintf(rate, sizeof rate, "-- fps");
+  if (FRAMECAPS[rs.cap] > 0)
+    std::snprintf(rate + std::strlen(rate), sizeof rate - std::strlen(rate), " (cap %d)",
+                  FRAMECAPS[rs.cap]);
   std::snprintf(out[0], HUDLINE, "step %d/%d  t %s  %s  %s", step, s.Nstep, t, run, rate);
 
   const Num T("%.3f", s.Tcur), target("%.3f", s.Temp);
@@ -66,9 +72,14 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
                 Num("%.4f", ek).text, Num("%.4f", et).text);
   std::snprintf(out[3], HUDLINE, "per atom: Epot %s  Ekin %s  Etot %s eV", Num("%.5f", ep / n).text,
                 Num("%.5f", ek / n).text, Num("%.5f", et / n).text);
-  std::snprintf(out[4], HUDLINE, "%d atoms  drag %s  %s  stress %s   T: keys", s.Nmole,
-                vs.SIGN ? "group" : "single", vs.O_P ? "perspective" : "ortho",
-                vs.STRESS ? "off" : "on");
+  char grab[48];
+  if (rs.pull)
+    std::snprintf(grab, sizeof grab, "spring %s k %.3g eV/A^2", vs.SIGN ? "group" : "single",
+                  spring.k);
+  else
+    std::snprintf(grab, sizeof grab, "drag %s", vs.SIGN ? "group" : "single");
+  std::snprintf(out[4], HUDLINE, "%d atoms  %s  %s  stress %s   T: keys", s.Nmole, grab,
+                vs.O_P ? "perspective" : "ortho", vs.STRESS ? "off" : "on");
 }
 
 } // namespace zc

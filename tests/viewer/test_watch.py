@@ -92,3 +92,24 @@ class Watch(ViewerCase):
         p.key("Q")
         self.assertEqual(p.wait_exit(), 0)
         self.assertEqual(p.err_lines()[-1], "(Quit Button 'Q' has pressed. Forced quit.)")
+
+    def test_status_line_shows_the_cap_the_spring_and_the_end(self):
+        from test_hud import Log
+        log = Log(os.path.join(self.dir, "hud.txt"))
+        p = self.start(["--stay", "--hud", "--hud-log", "hud.txt"],
+                       atoms=[(1, 0.0, 0.0, 0.0), (1, 0.3, 0.0, 0.0)], nstep=3)
+        first = log.last()
+        self.assertRegex(Log.lines(first, "status")[0], r" fps$")
+        self.assertIn("  drag single  ", Log.lines(first, "status")[4])
+        p.key("r", "r", "r", "m", "J")
+        p.wait_err(r"^\(Spring stiffness  2\.000e\+00 eV/A\^2\.\)$")
+        status = Log.lines(log.last(first[0]), "status")
+        self.assertTrue(status[0].endswith(" fps (cap 10)"), status[0])
+        self.assertIn("  spring single k 2 eV/A^2  ", status[4])
+        p.key("s")
+        p.wait_err(r"^\(Run finished;")
+        block = log.last()
+        self.assertRegex(Log.lines(log.last(block[0]), "status")[0],
+                         r"^step 3/3  t \S+ fs  finished  ")
+        p.key("Escape")
+        self.assertEqual(p.wait_exit(), 0)

@@ -20,6 +20,7 @@
 #include "core.h"
 #include "cutoff.h"
 #include "mimage.h"
+#include "peer.h"
 #include "shared_models.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ struct Result {
   std::array<double, 6> w{};                // eV, xx yy zz xy xz yz, tension positive
 };
 
-bool have_lmp() { return std::system("command -v lmp >/dev/null 2>&1") == 0; }
+bool have_lmp() { return on_path("lmp"); }
 
 class TempDir {
 public:
@@ -236,13 +237,15 @@ Result peer(Style style) {
         "print \"$(pe:%.17g)\" file pe.txt\n";
   std::ofstream(dir / "in.lmp") << in.str();
 
-  const std::string cmd =
-      "cd '" + dir.str() + "' && lmp -in in.lmp -log none -screen none > lmp.out 2>&1";
-  if (std::system(cmd.c_str()) != 0) {
+  std::string why;
+  const int status = run_peer({"lmp", "-in", "in.lmp", "-log", "none", "-screen", "none"},
+                              dir.str(), (dir / "lmp.out").string(), why);
+  if (status != 0) {
     std::ifstream o(dir / "lmp.out");
     std::stringstream ss;
     ss << o.rdbuf();
-    ADD_FAILURE() << "lmp failed:\n" << ss.str();
+    ADD_FAILURE() << "lmp failed (" << (status < 0 ? why : "status " + std::to_string(status))
+                  << "):\n" << ss.str();
     return {};
   }
 

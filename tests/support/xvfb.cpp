@@ -30,8 +30,10 @@ std::string start_xvfb(const char* screen) {
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
     const std::string fd = std::to_string(fds[1]);
+    // -noreset: a server whose last client leaves would otherwise reset and
+    // refuse connections for a moment.
     execl(ZC_XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-          "+extension", "GLX", static_cast<char*>(nullptr));
+          "-noreset", "+extension", "GLX", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the viewer and the headless runner in build-run/ and opens the viewer
+# on the bundled example; arguments go to the viewer. The first run installs
+# the few Debian packages the build needs when they are missing (as root or
+# through sudo); later runs only bring the programs up to date.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+build=$root/build-run
+example=$root/examples/c60-on-graphene
+packages=(g++ make cmake freeglut3-dev libglu1-mesa-dev)
+
+if [[ ! -f $build/Makefile ]]; then
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    sudo_cmd=()
+    if [[ $(id -u) -ne 0 ]]; then
+      command -v sudo >/dev/null || { echo "run.sh: needs ${missing[*]}: run it as root or install sudo" >&2; exit 1; }
+      sudo_cmd=(sudo)
+    fi
+    echo "run.sh: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+  echo "run.sh: building in build-run/"
+  # Rule messages off: once built, an up-to-date check prints nothing.
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZC_TESTS=OFF -DZC_BENCH=OFF \
+    -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target zarncarbon zarncarbon-batch -- --no-print-directory
+cd "$example"
+exec "$build/zarncarbon" "$@"

@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "glrecord.h"
 #include "viewer.h"
 #include "xvfb.h"
@@ -49,6 +53,11 @@ bool open_context() {
 }
 
 void close_context() {
+#ifdef __SANITIZE_ADDRESS__
+  // Look for leaks while the GL driver is still loaded: what it has not freed
+  // by the time it is unloaded would be reported as well, under no name.
+  __lsan_do_leak_check();
+#endif
   gltrace::forward = false;
   if (window > 0) {
     glutDestroyWindow(window);

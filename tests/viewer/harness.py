@@ -20,7 +20,9 @@ import unittest
 import numpy as np
 from PIL import Image
 
-STEP = 15.0  # seconds any single step may take
+# Seconds any single step may take: a bound that only a hang reaches, even on
+# a machine loaded many times over (every wait ends as soon as its condition holds).
+STEP = 60.0
 VIEWER = os.environ.get("ZC_VIEWER", "zarncarbon")
 WMCLOSE = os.environ.get("ZC_WMCLOSE", "wmclose")
 # The five path echo lines every start-up begins with.

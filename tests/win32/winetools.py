@@ -43,9 +43,20 @@ def need(*paths):
 
 class Prefix:
     """A Wine prefix of our own, set up with a bounded wait and removed afterwards.
-    The variables go into os.environ, so every child run sees them."""
+    The variables go into os.environ, so every child run sees them.
 
-    def __init__(self, timeout=120):
+    Its server and its desktop are kept for the whole module. Left to itself, a
+    server shuts down 3 s after the last program on it ends: it closes its
+    socket, tells the desktop and services to go, kills whatever is still
+    attached 2 s later (SIGKILL half a second after) and exits 4 s later
+    whoever is attached; and the desktop lives on the display of the program
+    that happened to start it. On a loaded machine the pause between two tests'
+    programs reaches 3 s, and the next program meets a server, or a desktop, on
+    its way out. Here the server is persistent, and the desktop and services
+    are started by the set-up on a display of the module's own, so nothing
+    ends on a clock or with a test's display."""
+
+    def __init__(self, display, timeout=600):
         self.dir = tempfile.mkdtemp(prefix="zc-wine-")
         os.environ.update({
             "WINEPREFIX": self.dir,
@@ -54,37 +65,49 @@ class Prefix:
             # No Mono or Gecko installer dialogs while the prefix is made.
             "WINEDLLOVERRIDES": "mscoree=;mshtml=",
         })
-        env = dict(os.environ)
-        env.pop("DISPLAY", None)
+        self.env = dict(os.environ)
+        self.env["DISPLAY"] = display
         try:
-            subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+            # -p: persistent; the command returns once the server listens.
+            subprocess.run([WINESERVER, "-p"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            timeout=timeout, check=True)
-            subprocess.run([WINESERVER, "-w"], env=env, timeout=timeout, check=True)
+            # What it starts stays for the module, holding these streams rather
+            # than those of a test's first program.
+            subprocess.run(["wineboot", "-i"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=timeout, check=True)
         except BaseException:
             self.close()
             raise
 
-    def close(self):
-        try:
-            subprocess.run([WINESERVER, "-k"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=30)
-        except (subprocess.TimeoutExpired, OSError):
-            pass
+    def close(self, timeout=120):
+        for flag in ("-k", "-w"):  # kill everything, then wait for the server to end
+            try:
+                subprocess.run([WINESERVER, flag], env=self.env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=timeout)
+            except (subprocess.TimeoutExpired, OSError):
+                pass
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-# A test module that imports these two gets one prefix for all its tests.
-_module_prefix = None
+# A test module that imports these two gets one prefix, one server and one
+# desktop (on an X server of its own) for all its tests.
+_module = []
 
 
 def setUpModule():
-    global _module_prefix
-    _module_prefix = Prefix()
+    sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
+    from harness import XServer
+    xs = XServer()
+    _module.append(xs.close)
+    _module.append(Prefix(xs.display).close)
 
 
 def tearDownModule():
-    _module_prefix.close()
+    while _module:
+        _module.pop()()
 
 
 def models():

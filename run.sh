@@ -26,10 +26,13 @@ if [[ ! -f $build/Makefile ]]; then
     "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
   fi
   echo "run.sh: building in build-run/"
-  # Rule messages off: once built, an up-to-date check prints nothing.
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZC_TESTS=OFF -DZC_BENCH=OFF \
-    -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZC_TESTS=OFF -DZC_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target zarncarbon zarncarbon-batch -- --no-print-directory
+# Progress goes to a log, so that a run with nothing to build shows only the
+# viewer's own lines; the compiler's messages still come to the terminal.
+if ! cmake --build "$build" -j"$(nproc)" --target zarncarbon zarncarbon-batch >"$build/build.log"; then
+  echo "run.sh: the build failed; its progress is in build-run/build.log" >&2
+  exit 1
+fi
 cd "$example"
 exec "$build/zarncarbon" "$@"

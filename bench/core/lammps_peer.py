@@ -30,6 +30,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from zcmodel import lattices  # noqa: E402
 from zcmodel.constants import RC_CC12  # noqa: E402
 from zcmodel.tersoff import tersoff_mod  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from peers import peer_env  # noqa: E402
 
 # Carbon 1 - carbon 2 Lennard-Jones term: sigma (A), epsilon (K).
 LJ_SIGMA, LJ_EPS_K = 3.414776173, 27.8121994
@@ -122,10 +124,7 @@ def write_lammps(model, steps, d):
 
 
 def lammps_env():
-    # Keep LAMMPS away from any X display (hwloc's GL probe would open one).
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env["HWLOC_COMPONENTS"] = "-gl"
+    env = peer_env()  # away from every X display
     env["OMP_NUM_THREADS"] = "1"
     return env
 

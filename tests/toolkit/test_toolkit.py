@@ -126,9 +126,9 @@ class Probe(ViewerCase):
                 self.assertEqual(len(p.err_lines()), 1)  # the refused binding only
 
     def test_no_display_is_one_line_and_status_255(self):
-        p = self.probe(env={"DISPLAY": ":9999"}, window=False)
+        p = self.probe(env={"DISPLAY": ""}, window=False)
         self.assertEqual(p.wait_exit(), 255)
-        self.assertEqual(p.err_lines(), ['auxprobe: cannot open the X display ":9999".'])
+        self.assertEqual(p.err_lines(), ['auxprobe: cannot open the X display "".'])
 
 
 class ProbeWithoutGLX(ViewerCase):

@@ -7,7 +7,7 @@ import sys
 import unittest
 
 import winetools as wt
-from winetools import setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
+from winetools import load_tests, setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
 
 sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../toolkit"))
@@ -28,6 +28,7 @@ class WineProbe(native.Probe):
     def out(self, p):
         return wt.clean(p.stdout()).splitlines()
 
+    @wt.without_display
     def test_no_display_is_one_line_and_status_255(self):
         p = self.probe(env={"DISPLAY": ""}, window=False)
         self.assertEqual(p.wait_exit(), 255)

@@ -14,7 +14,7 @@ import numpy as np
 from PIL import Image
 
 import winetools as wt
-from winetools import setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
+from winetools import load_tests, setUpModule, tearDownModule  # noqa: F401  (one Wine prefix per module)
 
 sys.path.insert(0, os.environ.get("ZC_HARNESS", os.path.join(os.path.dirname(__file__), "../viewer")))
 from harness import PATH_LINES, STEP, Program, ViewerCase, wait_for, warm  # noqa: E402
@@ -154,6 +154,7 @@ class Zarn30(ViewerCase):
         p.drawn()
         self.assertEqual(int((p.shot()[:70, :250].min(axis=2) > 200).sum()), 0)
 
+    @wt.without_display
     def test_without_a_display_one_line_after_the_parameters_and_status_255(self):
         p = self.start(window=False, env={"DISPLAY": ""})
         self.assertEqual(p.wait_exit(), 255)

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 SKIP = 77
 SOURCE = os.environ.get("ZC_SOURCE", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -108,6 +109,27 @@ def setUpModule():
 def tearDownModule():
     while _module:
         _module.pop()()
+
+
+def without_display(test):
+    """Marks a test that runs a program without a display."""
+    test.without_display = True
+    return test
+
+
+def load_tests(loader, tests, pattern):
+    """A test module's load_tests: the runs without a display go last. Wine keeps
+    the display settings in the prefix, and a program run without a display
+    leaves them such that a window program started soon after may find no
+    graphics driver ("no window"; seen about once in fifteen runs)."""
+    def flat(suite):
+        for t in suite:
+            yield from flat(t) if isinstance(t, unittest.TestSuite) else [t]
+
+    def last(t):
+        return getattr(getattr(t, t._testMethodName, None), "without_display", False)
+
+    return unittest.TestSuite(sorted(flat(tests), key=last))
 
 
 def models():

@@ -31,7 +31,8 @@ Run run(const std::string& command) {
   const int fd = mkstemp(err_path);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   close(fd);
-  const std::string line = command + " 2>" + err_path;
+  // Bounded: a reader that hangs fails its test instead of holding the run.
+  const std::string line = "timeout -k 10 300 " + command + " 2>" + err_path;
   if (std::FILE* p = popen(line.c_str(), "r")) {
     char buf[65536];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the viewer and the headless runner in build-run/ and opens the viewer
-# on the bundled example; arguments go to the viewer. The first run installs
-# the few Debian packages the build needs when they are missing (as root or
-# through sudo); later runs only bring the programs up to date.
+# on the bundled example with the information layer on (--hud); arguments go
+# to the viewer. The first run installs the few Debian packages the build
+# needs when they are missing (as root or through sudo); later runs only bring
+# the programs up to date.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 build=$root/build-run
@@ -35,4 +36,4 @@ if ! cmake --build "$build" -j"$(nproc)" --target zarncarbon zarncarbon-batch >"
   exit 1
 fi
 cd "$example"
-exec "$build/zarncarbon" "$@"
+exec "$build/zarncarbon" "$@" --hud

@@ -1,3 +1,4 @@
+// Peer runs in an environment without X: the spawn, the bounded wait.
 #include "peer.h"
 
 #include <fcntl.h>

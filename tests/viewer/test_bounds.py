@@ -4,8 +4,10 @@ another; memory that stays flat while an atom is dragged; and cells that are
 not cubic, drawn, picked, dragged and filled in one length unit."""
 
 import math
+import os
 import re
 import time
+import unittest
 
 import numpy as np
 
@@ -102,6 +104,8 @@ class Bounds(ViewerCase):
         self.assertFalse(any(l.startswith("(Nmole)3") for l in p.err_lines()))
         self.assertTrue(all(math.isfinite(t) for _, _, t in p.temps()))
 
+    # The sanitizers' allocator holds freed blocks back for a while on purpose.
+    @unittest.skipIf(os.environ.get("ZC_SANITIZED") == "1", "resident memory means nothing sanitized")
     def test_memory_stays_flat_while_an_atom_is_dragged(self):
         p = self.start(atoms=[(1, 0.0, 0.0, 0.0)], sphere0=1.5, gstep=50)
         p.move(250, 250)

@@ -13,10 +13,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # The generator's constants, checks, velocities and writer.
 from zcmodel.cli import check_args  # noqa: E402
-from zcmodel.constants import AA, AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM  # noqa: E402
+from zcmodel.constants import AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM  # noqa: E402
 from zcmodel.errors import Refusal, refuse  # noqa: E402
 from zcmodel.geometry import add, dot, min_image, norm, sub  # noqa: E402
-from zcmodel.placement import cutoff_for, wrap  # noqa: E402
+from zcmodel.placement import settle_cell, wrap  # noqa: E402
 from zcmodel.velocities import thermal_velocities  # noqa: E402
 from zcmodel.writer import render, write  # noqa: E402
 
@@ -171,16 +171,7 @@ def build(args):
         if not period[k] and hi[k] - lo[k] > cell[k]:
             print("importmodel: note: the model is %.1f A wide along %s, more than the cell"
                   % (hi[k] - lo[k], AXES[k]), file=sys.stderr)
-    species = {s for b in bodies for s in b.species}
-    rc = cutoff_for(species)
-    for k in range(3):
-        if period[k] and period[k] < 2 * rc:
-            refuse("the periodic edge along %s is %.2f A, shorter than twice the %.2f A"
-                      " interaction cutoff of this model" % (AXES[k], period[k], rc))
-    cell = [float("%.10e" % (c * AA)) / AA for c in cell]
-    cper = tuple(cell[k] if period[k] else None for k in range(3))
-    for b in bodies:
-        b.pos = [tuple(wrap(p[k], cper[k]) for k in range(3)) for p in b.pos]
+    cell, cper = settle_cell(cell, period, {s for b in bodies for s in b.species}, bodies)
 
     owner = [bi for bi, b in enumerate(bodies) for _ in b.pos]
     allpos = [p for b in bodies for p in b.pos]

@@ -7,6 +7,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "overlap.h"
+#include "pointer.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -47,24 +48,13 @@ void NewAtom() {
 
   // The point under the pointer's pixel in the plane through the cell centre
   // that faces the viewer, in the current view.
-  double mv[16], pj[16];
-  GLint vp[4];
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  spincontrol(0);
-  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-  glPopMatrix();
-  glGetDoublev(GL_PROJECTION_MATRIX, pj);
-  glGetIntegerv(GL_VIEWPORT, vp);
-  double ox, oy, oz, px, py, pz;
-  // A view can be degenerate (an eye point at the cell centre, a zoom run to
-  // zero or infinity, a window of no height): then there is no such point.
-  if (gluProject(0.0, 0.0, 0.0, mv, pj, vp, &ox, &oy, &oz) != GL_TRUE ||
-      gluUnProject(x + 0.5, vp[3] - y - 0.5, oz, mv, pj, vp, &px, &py, &pz) != GL_TRUE ||
-      !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz)) {
+  const double centre[3] = {0.0, 0.0, 0.0};
+  double mv[16], q[3];
+  if (!pointerplane(centre, x, y, mv, q)) {
     std::fprintf(stderr, "(New atom refused: no point under the pointer in this view.)\n");
     return;
   }
+  const double px = q[0], py = q[1], pz = q[2];
   // The new position, from window-aligned space into the model; adding 0
   // turns a -0 from the unprojection into 0.
   const double nx = px / (s.Celx * vs.TransFacX) + 0.0;

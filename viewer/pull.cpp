@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "auxkit.h"
+#include "pointer.h"
 #include "core.h"
 #include "runstate.h"
 #include "spring.h"
@@ -34,25 +35,12 @@ void fromdraw(const double* d, double& x, double& y, double& z) {
   z = d[2] / (s.Celx * vs.TransFacZ);
 }
 
-// The point under the pointer in the plane through (ax, ay, az), in drawing
-// coordinates, facing the viewer in the current view.
+// The point under the pointer in the plane through a, in drawing coordinates.
 bool underpointer(const double* a, double* p) {
-  double mv[16], pj[16];
-  GLint vp[4];
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  spincontrol(0);
-  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-  glPopMatrix();
-  glGetDoublev(GL_PROJECTION_MATRIX, pj);
-  glGetIntegerv(GL_VIEWPORT, vp);
   int x, y;
   auxGetMouseLoc(&x, &y);
-  double wx, wy, wz;
-  if (gluProject(a[0], a[1], a[2], mv, pj, vp, &wx, &wy, &wz) != GL_TRUE) return false;
-  if (gluUnProject(x + 0.5, vp[3] - y - 0.5, wz, mv, pj, vp, &p[0], &p[1], &p[2]) != GL_TRUE)
-    return false;
-  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  double mv[16];
+  return pointerplane(a, x, y, mv, p);
 }
 
 void release() {

@@ -77,7 +77,13 @@ def fit_cell(bodies, args):
                       % (hi[k] - lo[k], AXES[k]), file=sys.stderr)
         else:
             cell[k] = max(25.0, math.ceil(hi[k] - lo[k] + 6.0))
-    species = {b.species for b in bodies}
+    cell, cper = settle_cell(cell, period, {b.species for b in bodies}, bodies)
+    return cell, period, cper
+
+
+def settle_cell(cell, period, species, bodies):
+    """Refuses periodic edges too short for the species present, rounds the
+    edges as they will be read back and wraps every body into the cell."""
     rc = cutoff_for(species)
     for k in range(3):
         if period[k] and period[k] < 2 * rc:
@@ -88,7 +94,7 @@ def fit_cell(bodies, args):
     cper = tuple(cell[k] if period[k] else None for k in range(3))
     for b in bodies:
         b.pos = [tuple(wrap(p[k], cper[k]) for k in range(3)) for p in b.pos]
-    return cell, period, cper
+    return cell, cper
 
 
 def check_overlaps(bodies, cper):

@@ -268,9 +268,8 @@ class Program:
         self._err.close()
 
     # --- window ---
-    def window(self, name=r"zarncarbon$", timeout=STEP):
-        """Waits, bounded, for the program's visible window and gives it the focus."""
-        deadline = time.monotonic() + timeout
+    def _find(self, name, deadline):
+        """Waits, bounded, for a visible window of that name and gives its id."""
         out = b""
         while not out.split():
             p = subprocess.Popen(["xdotool", "search", "--sync", "--onlyvisible", "--name", name],
@@ -293,9 +292,21 @@ class Program:
                 if time.monotonic() > deadline:
                     raise AssertionError("window %r did not show" % name)
                 time.sleep(0.05)
-        self.wid = out.split()[0].decode()
+        return out.split()[0].decode()
+
+    def window(self, name=r"zarncarbon$", timeout=STEP):
+        """Waits, bounded, for the program's visible window and gives it the focus."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.wid = self._find(name, deadline)
+            # The window found can be gone before it takes the focus (seen once
+            # under Wine with a loaded machine, a BadWindow): look again.
+            if self.xs.run("xdotool", "windowfocus", self.wid, check=False).returncode == 0:
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("window %r did not take the focus" % name)
+            time.sleep(0.05)
         self.watch = FrameWatch(self.xs.display, self.wid)
-        self.xs.run("xdotool", "windowfocus", self.wid)
         return self.wid
 
     def drawn(self, frames=3, timeout=STEP):

@@ -130,6 +130,9 @@ struct Refusal {
   std::string line; // the expected message line
 };
 
+// Test names stay the same from build to build (no dump of the strings' bytes).
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 std::string repeat(const std::string& s, int n) {
   std::string r;
   for (int i = 0; i < n; ++i) r += s;

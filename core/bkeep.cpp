@@ -1,5 +1,6 @@
 // The pair lists: bonded carbon candidates and the Lennard-Jones lists, with their skins.
 #include "core.h"
+#include "listmove.h"
 #include "mimage.h"
 #include "nearlist.h"
 
@@ -54,6 +55,7 @@ void bkeep() {
   }
   s.Kkljm = kl;
   ++Candidategen;
+  listmark();
 }
 
 } // namespace zc

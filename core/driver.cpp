@@ -22,7 +22,6 @@ void cmd1() {
   State& s = sim;
   s.Temp0 = s.Temp;
   bkeep();
-  listmark();
   inter();
   springforce();
   std::printf("SUBROUTINE INTER\n");
@@ -42,9 +41,7 @@ namespace {
 // Besides the fixed schedule: bonds are taken in list order, so a rebuild
 // where the lists were complete changes no result.
 void refresh_if_moved() {
-  if (!listmoved()) return;
-  bkeep();
-  listmark();
+  if (listmoved()) bkeep();
 }
 
 } // namespace
@@ -67,7 +64,6 @@ void cmd3() {
   State& s = sim;
   if (s.Ns % (50 / s.Gstep) == 0) {
     bkeep();
-    listmark();
   }
   for (int k = 0; k < s.Gstep; ++k) {
     refresh_if_moved();

@@ -6,7 +6,7 @@
 
 namespace zc {
 
-// Records the positions the lists were built from (call after bkeep).
+// Records the positions the lists were built from; bkeep calls it.
 void listmark();
 
 // True when some atom has moved more than half the bond list's margin since

@@ -2,6 +2,7 @@
 #include "fakeforce.h"
 
 #include "core.h"
+#include "listmove.h"
 
 namespace fake {
 double gx, gy, gz, k;
@@ -34,6 +35,7 @@ void inter() {
 void bkeep() {
   sim.Kkm = sim.Kkljm = 0;
   fake::rebuilds.push_back(sim.Ns);
+  listmark();
 }
 
 } // namespace zc

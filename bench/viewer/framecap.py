@@ -12,7 +12,7 @@ import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "viewer"))
-from harness import Program, XServer  # noqa: E402
+from harness import Program, XServer, wait_for  # noqa: E402
 
 CAPS = [0, 60, 30, 10, 2]
 
@@ -32,8 +32,12 @@ def main():
             print("%-10s %10s" % ("cap", "frames/s"))
             for k, cap in enumerate(CAPS):
                 if k:
+                    seen = len(p.err_lines())
                     p.key("r")
-                time.sleep(0.5)  # the change and its key frame settle
+                    p.wait_err(r"^\(Frame rate: ", after=seen)
+                # Count from a frame step begun under the new cap.
+                start = len(p.temps()) + 2
+                wait_for(lambda: len(p.temps()) >= start, what="frame steps under the cap")
                 n0, t0 = len(p.temps()), time.monotonic()
                 time.sleep(span)
                 n1, t1 = len(p.temps()), time.monotonic()

@@ -276,14 +276,18 @@ class Program:
                                  env=self.xs.env(), stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
             try:
-                while p.poll() is None:
+                while True:
+                    try:
+                        p.wait(timeout=0.05)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
                     if self.proc.poll() is not None:
                         raise AssertionError("program ended (%d) before its window showed; "
                                              "stderr: %r" % (self.proc.returncode,
                                                              self.err_lines()[-5:]))
                     if time.monotonic() > deadline:
                         raise AssertionError("window %r did not show" % name)
-                    time.sleep(0.05)
             finally:
                 if p.poll() is None:
                     p.kill()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "angular.h"
+#include "bondpow.h"
 #include "core.h"
 #include "cutoff.h"
 #include "lj.h"
@@ -293,13 +294,15 @@ double bondenergies(const Consts& k) {
   State& s = sim;
   const double delta = s.Delta, re0 = s.Re0;
   double* epi = s.Epi;
+  // (1 + N)^-delta and (1 + N)^(-delta - 1) of every bond side.
+  static double pw[2 * NPAIRMAX], pw1[2 * NPAIRMAX];
+  bondpowblock(2 * s.Km, nsum, -delta, -delta - 1.0, pw, pw1);
   double sum = 0.0;
   for (int b = 0; b < s.Km; ++b) {
     Bond& bd = bonds[b];
     const double r = bd.r;
-    const double nij = nsum[2 * b], nji = nsum[2 * b + 1];
-    const double bij = std::pow(1.0 + nij, -delta);
-    const double bji = std::pow(1.0 + nji, -delta);
+    const double bij = pw[2 * b];
+    const double bji = pw[2 * b + 1];
     bd.bbar = (bji + bij) * 0.5;
     bd.f = fcut(r, k.rc1, k.rc2);
     bd.fd = fcutd(r, k.rc1, k.rc2);
@@ -311,8 +314,8 @@ double bondenergies(const Consts& k) {
     epi[s.Jl[b]] += 0.5 * eb;
     // -dE/dN of each side; VA(rij) of a triplet is that of its bond.
     const double va = k.va0 * bd.f * bd.ea;
-    jfac[2 * b] = va * (-delta) * std::pow(1.0 + nij, -delta - 1.0) * 0.5;
-    jfac[2 * b + 1] = va * (-delta) * std::pow(1.0 + nji, -delta - 1.0) * 0.5;
+    jfac[2 * b] = va * (-delta) * pw1[2 * b] * 0.5;
+    jfac[2 * b + 1] = va * (-delta) * pw1[2 * b + 1] * 0.5;
   }
   return sum;
 }

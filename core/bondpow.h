@@ -1,0 +1,49 @@
+// The bond-order powers std::pow(1 + n, y) of a block of bond sides, bit for
+// bit, at a fraction of their cost where the C library is glibc.
+//
+// glibc documents its pow to be within 0.54 ulp of the exact value
+// ("Worst-case error: 0.54 ULP", sysdeps/ieee754/dbl-64/e_pow.c). On x86-64
+// processors with AVX2 and FMA, x^y is formed as a double-double h + l (h the
+// double nearest to it) whose distance from the exact value is at most
+// E = 0.001 ulp of h; when |l| <= 0.45 ulp and h is not a power of two (whose
+// neighbours are unevenly spaced), the exact value lies within 0.451 ulp of h,
+// every other double is at least 0.549 ulp from it, and pow must return h.
+// Every other value (about one in ten), and every value on other machines,
+// takes std::pow itself.
+//
+// The double-double, for 2^-64 <= x < 2^64 and |y| <= 2 (u = 2^-53; the
+// figures are printed by tools/bondpow-tables.py, which writes the tables):
+//  - x = 2^e m, ln x = e ln2 + ln(1/c) + ln(1 + r) with c the table entry of
+//    m's top eight bits, a multiple of 2^-9; r = m c - 1 is a multiple of
+//    2^-61 with |r| <= 2^-8, so the fused m c - 1 is exact. e ln2hi + ln(1/c)hi
+//    is exact (both multiples of 2^-45, below 2^51 of them); two exact sums
+//    add r and the exact -r^2/2. Errors: the Taylor series to r^7,
+//    2^-66.99; the tables' low parts and e ln2lo, below 2^-93; the rounded
+//    low sum, r^3 q and the coefficients, below 2^-74.
+//  - t = y ln x: the exact product of the high parts plus y times the low part,
+//    rounded once (below 2^-76); so |t - y ln x| <= 2 2^-66.98 + 2^-76.
+//  - t = k ln2/256 + r*, k the nearest integer to t 256/ln2: the fused
+//    t - k stephi is exact (a multiple of 2^-62 below 2^52.5 of them), and
+//    |r*| <= 0.0013539. exp(r*) by its Taylor series to r*^5 (error
+//    2^-66.66 relative) with 1 + rh summed exactly against 2^(j/256)hi; the
+//    remaining sums and the table's low part stay below 2^-69 relative.
+// The relative error is then below 2^-64.5, and x^y / ulp(h) < 2^53, so
+// E < 2^-11.5 ulp, under the 0.001 used.
+#pragma once
+
+namespace zc {
+
+// a[p] = std::pow(1.0 + s[p], ya) and b[p] = std::pow(1.0 + s[p], yb) for
+// p < n, to the bit. Returns how many of the 2n values took std::pow.
+int bondpowblock(int n, const double* s, double ya, double yb, double* a, double* b);
+
+namespace bondpowdetail {
+
+// For the tests: the double-double h[p] + l[p] of x[p]^y before the certainty
+// test, and ok[p] whether h[p] is certain. False (nothing written) where the
+// four-wide form is not in use or x or y lie outside its range.
+bool powdd(int n, const double* x, double y, double* h, double* l, bool* ok);
+
+} // namespace bondpowdetail
+
+} // namespace zc

@@ -1,0 +1,163 @@
+// The certified bond-order powers against the C library's pow, bit for bit,
+// over millions of arguments; their double-double against quadruple
+// precision, where its error bound is stated; and their tables against
+// quadruple-precision values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bondpow.h"
+#include "params.h"
+
+#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZC_HAVE_QUAD 1
+#include <quadmath.h>
+
+#include "bondpowtab.h"
+#endif
+
+using namespace zc;
+
+namespace {
+
+bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+#if defined(ZC_HAVE_QUAD)
+__float128 Q(double v) { return v; }
+#endif
+
+const double kYa = -param::kDelta, kYb = -param::kDelta - 1.0;
+
+// Angular sums s (the powers take 1 + s): uniform over [1, 64] and spread
+// logarithmically up to 1e6, exactly 1, next to powers of two, and below 1.
+std::vector<double> sums(int uniform, int spread) {
+  std::mt19937_64 rng(1515);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<double> s;
+  for (int n = 0; n < uniform; ++n) s.push_back(63.0 * u(rng));
+  for (int n = 0; n < spread; ++n) s.push_back(std::exp(u(rng) * std::log(1e6)) - 1.0);
+  s.push_back(0.0);
+  s.push_back(-0.0);
+  for (int e = 0; e < 62; ++e) {
+    double up = std::ldexp(1.0, e), down = up;
+    for (int k = 0; k < 4; ++k) {
+      s.push_back(up - 1.0);
+      s.push_back(down - 1.0);
+      up = std::nextafter(up, 2 * up);
+      down = std::nextafter(down, 0.0);
+    }
+  }
+  for (int n = 0; n < 1000; ++n) s.push_back(-u(rng));
+  return s;
+}
+
+} // namespace
+
+// Both exponents the potential uses, and out-of-range and special
+// arguments, which must take pow itself; prints how often the fallback ran.
+TEST(BondPow, EqualsPowBitForBit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> s = sums(4000000, 2000000);
+  const std::size_t typical = s.size();
+  for (double v : {nan, -nan, inf, -inf, -1.0, -2.0, -1.0 + 0x1p-70, 0x1p64, 0x1p64 - 1.0, 0x1p70, 1e300,
+                   -0x1p-53, 0x1p-60})
+    s.push_back(v);
+  const int n = static_cast<int>(s.size());
+  std::vector<double> a(n), b(n);
+  const int fell = bondpowblock(n, s.data(), kYa, kYb, a.data(), b.data());
+  for (int p = 0; p < n; ++p) {
+    const double x = 1.0 + s[p];
+    ASSERT_TRUE(samebits(a[p], std::pow(x, kYa))) << std::hexfloat << x << " " << a[p];
+    ASSERT_TRUE(samebits(b[p], std::pow(x, kYb))) << std::hexfloat << x << " " << b[p];
+  }
+  std::printf("std::pow took %d of %d powers (%.2f %%)\n", fell, 2 * n, 100.0 * fell / (2.0 * n));
+  // About one in ten is inherent in the 0.45 ulp margin; many more would
+  // mean the double-double had lost accuracy.
+  EXPECT_LT(fell, 0.12 * 2.0 * typical);
+
+  // Other exponents, short blocks (every tail length) and exponents beyond
+  // the proven range.
+  const double ys[][2] = {{0.0, -2.0}, {2.0, 0.5}, {-1.0, 1.0}, {-2.5, kYa}, {kYb, 3.0}};
+  for (const auto& y : ys) {
+    for (int m = 0; m < 9; ++m) {
+      std::vector<double> t(s.begin() + 1000 * m, s.begin() + 1000 * m + m);
+      if (m == 8) t.assign(s.begin(), s.begin() + 200000);
+      const int k = static_cast<int>(t.size());
+      std::vector<double> ta(k), tb(k);
+      bondpowblock(k, t.data(), y[0], y[1], ta.data(), tb.data());
+      for (int p = 0; p < k; ++p) {
+        ASSERT_TRUE(samebits(ta[p], std::pow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
+        ASSERT_TRUE(samebits(tb[p], std::pow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
+      }
+    }
+  }
+}
+
+#if defined(ZC_HAVE_QUAD)
+
+// The double-double lies within 0.001 ulp of the exact power, the bound the
+// certainty test rests on; quadruple precision is exact enough to tell.
+TEST(BondPow, DoubleDoubleMeetsItsErrorBound) {
+  std::vector<double> x;
+  for (double s : sums(100000, 50000)) x.push_back(1.0 + s);
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(-64.0, 64.0);
+  for (int n = 0; n < 30000; ++n) x.push_back(std::exp2(u(rng)));
+  const int n = static_cast<int>(x.size());
+  std::vector<double> h(n), l(n);
+  std::unique_ptr<bool[]> ok(new bool[n]);
+  for (double y : {kYa, kYb, 2.0, -2.0, 0.3}) {
+    if (!bondpowdetail::powdd(n, x.data(), y, h.data(), l.data(), ok.get()))
+      GTEST_SKIP() << "the four-wide form is not in use here";
+    double worst = 0.0;
+    for (int p = 0; p < n; ++p) {
+      if (!(x[p] >= 0x1p-64 && x[p] < 0x1p64)) continue;
+      const __float128 exact = powq(x[p], y);
+      const double ulp = std::nextafter(h[p], 2.0 * h[p]) - h[p];
+      const double err = static_cast<double>(((__float128)h[p] + l[p] - exact) / ulp);
+      if (std::fabs(err) > worst) worst = std::fabs(err);
+      ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << x[p] << " ^ " << y;
+      ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << x[p] << " ^ " << y;
+    }
+    std::printf("y %.5f: worst double-double error %.2e ulp\n", y, worst);
+  }
+}
+
+// Every table entry has the form and the accuracy the bound assumes.
+TEST(BondPow, TablesHoldTheirValues) {
+  using namespace bondpowtab;
+  // The low part of a double-double rounded to nearest.
+  auto nearest = [](double hi, double lo, __float128 v, __float128 slack) {
+    const double ulp = std::nextafter(std::fabs(lo), 1.0) - std::fabs(lo);
+    return fabsq((__float128)hi + lo - v) <= 0.5 * (__float128)ulp + slack;
+  };
+  const __float128 ln2 = logq(2);
+  EXPECT_EQ(std::ldexp(kLn2Hi, 45), std::nearbyint(std::ldexp(kLn2Hi, 45)));
+  EXPECT_TRUE(nearest(kLn2Hi, kLn2Lo, ln2, Q(0x1p-112)));
+  EXPECT_TRUE(nearest(kStepHi, kStepLo, ln2 / 256, Q(0x1p-120)));
+  EXPECT_EQ(kStepHi, static_cast<double>(ln2 / 256));
+  EXPECT_EQ(kInvStep, static_cast<double>(256 / ln2));
+  EXPECT_EQ(kLogC[0], 1.0);
+  for (int i = 0; i < 256; ++i) {
+    const double c = kLogC[i];
+    EXPECT_EQ(std::ldexp(c, 9), std::nearbyint(std::ldexp(c, 9))) << i;
+    EXPECT_EQ(std::ldexp(kLogHi[i], 45), std::nearbyint(std::ldexp(kLogHi[i], 45))) << i;
+    for (double m : {1.0 + i / 256.0, 1.0 + (i + 1) / 256.0})
+      EXPECT_LE(fabsq((__float128)m * c - 1), Q(0x1p-8)) << i;
+    const __float128 v = -logq(c);
+    EXPECT_LT(fabsq((__float128)kLogHi[i] - v), Q(0x1p-45)) << i;
+    EXPECT_TRUE(nearest(kLogHi[i], kLogLo[i], v, Q(0x1p-112))) << i;
+    const __float128 e = exp2q((__float128)i / 256);
+    EXPECT_EQ(kExpHi[i], static_cast<double>(e)) << i;
+    EXPECT_TRUE(nearest(kExpHi[i], kExpLo[i], e, Q(0x1p-111))) << i;
+  }
+}
+
+#endif

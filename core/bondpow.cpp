@@ -47,8 +47,38 @@ ZC_AVX2 void fasttwosum(__m256d a, __m256d b, __m256d& s, __m256d& e) {
   e = _mm256_sub_pd(b, _mm256_sub_pd(s, a));
 }
 
-ZC_AVX2 __m256d gather(const double* table, __m256i idx) {
-  return _mm256_i64gather_pd(table, idx, 8);
+// The table entries of four indices, loaded lane by lane (the gather
+// instruction is slower on some processors).
+ZC_AVX2 void lanes(__m256i idx, long long& i0, long long& i1, long long& i2, long long& i3) {
+  const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+  i0 = _mm_cvtsi128_si64(lo);
+  i1 = _mm_extract_epi64(lo, 1);
+  i2 = _mm_cvtsi128_si64(hi);
+  i3 = _mm_extract_epi64(hi, 1);
+}
+
+// Two 16-byte entries side by side in each half: a (lanes 0 and 2), b (1, 3).
+ZC_AVX2 __m256d pairs(const double* a0, const double* a2) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(a0)), _mm_load_pd(a2), 1);
+}
+
+// {c, hi, lo} of kLog at four indices.
+ZC_AVX2 void logentries(__m256i idx, __m256d& c, __m256d& th, __m256d& tl) {
+  long long i0, i1, i2, i3;
+  lanes(idx, i0, i1, i2, i3);
+  const __m256d a = pairs(kLog[i0], kLog[i2]), b = pairs(kLog[i1], kLog[i3]);
+  c = _mm256_unpacklo_pd(a, b);
+  th = _mm256_unpackhi_pd(a, b);
+  tl = _mm256_unpacklo_pd(pairs(kLog[i0] + 2, kLog[i2] + 2), pairs(kLog[i1] + 2, kLog[i3] + 2));
+}
+
+// {hi, lo} of kExp at four indices.
+ZC_AVX2 void expentries(__m256i idx, __m256d& eh, __m256d& el) {
+  long long i0, i1, i2, i3;
+  lanes(idx, i0, i1, i2, i3);
+  const __m256d a = pairs(kExp[i0], kExp[i2]), b = pairs(kExp[i1], kExp[i3]);
+  eh = _mm256_unpacklo_pd(a, b);
+  el = _mm256_unpackhi_pd(a, b);
 }
 
 // ln x = hi + lo, for 2^-64 <= x < 2^64 (other lanes give garbage, from
@@ -62,10 +92,11 @@ ZC_AVX2 void log4(__m256d x, __m256d& hi, __m256d& lo) {
   const __m256d eb = _mm256_castsi256_pd(
       _mm256_or_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x4330000000000000LL)));
   const __m256d e = _mm256_sub_pd(eb, _mm256_set1_pd(0x1p52 + 1023.0));
-  const __m256d c = gather(kLogC, idx);
+  __m256d c, th, tl;
+  logentries(idx, c, th, tl);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d r = _mm256_fmsub_pd(m, c, one);
-  const __m256d hi0 = _mm256_add_pd(_mm256_mul_pd(e, _mm256_set1_pd(kLn2Hi)), gather(kLogHi, idx));
+  const __m256d hi0 = _mm256_add_pd(_mm256_mul_pd(e, _mm256_set1_pd(kLn2Hi)), th);
   __m256d s1, e1, s2, e2;
   twosum(hi0, r, s1, e1);
   const __m256d r2h = _mm256_mul_pd(r, r), r2l = _mm256_fmsub_pd(r, r, r2h);
@@ -80,7 +111,7 @@ ZC_AVX2 void log4(__m256d x, __m256d& hi, __m256d& lo) {
   __m256d low = _mm256_add_pd(e1, e2);
   low = _mm256_fmadd_pd(mhalf, r2l, low);
   low = _mm256_fmadd_pd(r3, q, low);
-  low = _mm256_add_pd(low, _mm256_fmadd_pd(e, _mm256_set1_pd(kLn2Lo), gather(kLogLo, idx)));
+  low = _mm256_add_pd(low, _mm256_fmadd_pd(e, _mm256_set1_pd(kLn2Lo), tl));
   hi = s2;
   lo = low;
 }
@@ -100,7 +131,8 @@ ZC_AVX2 void exp4(__m256d hi, __m256d lo, __m256d y, __m256d& h, __m256d& l, __m
   const __m256i j = _mm256_and_si256(k, _mm256_set1_epi64x(255));
   const __m256i qb = _mm256_srli_epi64(_mm256_add_epi64(k, _mm256_set1_epi64x(1023 * 256)), 8);
   scale = _mm256_castsi256_pd(_mm256_slli_epi64(qb, 52));
-  const __m256d eh = gather(kExpHi, j), el = gather(kExpLo, j);
+  __m256d eh, el;
+  expentries(j, eh, el);
   const __m256d rr = _mm256_add_pd(rh, rl);
   // exp(r) - 1 - r, Taylor to r^5.
   __m256d p = _mm256_fmadd_pd(rr, _mm256_set1_pd(1.0 / 120.0), _mm256_set1_pd(1.0 / 24.0));
@@ -142,56 +174,89 @@ ZC_AVX2 __m256d usable4(__m256d x, __m256d h, __m256d l) {
   return _mm256_or_pd(unit, _mm256_and_pd(inrange4(x), certain4(h, l)));
 }
 
-// x^ya and x^yb of four lanes; the bits of the two masks flag the lanes
-// left for std::pow.
-ZC_AVX2 void pow4(__m256d x, __m256d ya, __m256d yb, __m256d& a, __m256d& b, int& ua, int& ub) {
-  __m256d hi, lo, h, l, scale;
-  log4(x, hi, lo);
-  exp4(hi, lo, ya, h, l, scale);
-  a = _mm256_mul_pd(h, scale);
-  ua = ~_mm256_movemask_pd(usable4(x, h, l)) & 0xf;
-  exp4(hi, lo, yb, h, l, scale);
-  b = _mm256_mul_pd(h, scale);
-  ub = ~_mm256_movemask_pd(usable4(x, h, l)) & 0xf;
+// The lanes set in each four-bit mask, in order, padded.
+alignas(16) constexpr int kLanesOf[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
+// Appends the lanes of mask u, offset by p, to f at place m, without a
+// branch on the processor's guess; returns the new length.
+ZC_AVX2 int listlanes(int u, int p, int* f, int m) {
+  const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesOf[u]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(f + m), _mm_add_epi32(l, _mm_set1_epi32(p)));
+  return m + __builtin_popcount(u);
+}
+
+// The values of a chunk go through the logarithm, then through each
+// exponential, one pass over the chunk at a time: short independent
+// iterations that the processor overlaps, where one long one per lane would
+// wait on its own latencies. The uncertain values are listed as they turn
+// up and taken from std::pow at the end.
+constexpr int kChunk = 64;
+
+// One exponential pass over a chunk: y times the logarithms (hi, lo) of
+// w values (w4 lanes, rounded up to whole fours), into r; the lanes that
+// need std::pow go to f. Returns how many.
+ZC_AVX2 int exppass(int w, int w4, const double* hi, const double* lo, const double* sure, const double* in,
+                    __m256d y, double* r, int* f) {
+  int m = 0;
+  for (int p = 0; p < w4; p += 4) {
+    __m256d h, l, scale;
+    exp4(_mm256_load_pd(hi + p), _mm256_load_pd(lo + p), y, h, l, scale);
+    const __m256d v = _mm256_mul_pd(h, scale);
+    const __m256d ok = _mm256_or_pd(_mm256_load_pd(sure + p), _mm256_and_pd(_mm256_load_pd(in + p), certain4(h, l)));
+    int u = ~_mm256_movemask_pd(ok) & 0xf;
+    if (p + 4 <= w) {
+      _mm256_storeu_pd(r + p, v);
+    } else {
+      alignas(32) double t[4];
+      _mm256_store_pd(t, v);
+      for (int q = 0; p + q < w; ++q) r[p + q] = t[q];
+      u &= (1 << (w - p)) - 1;
+    }
+    m = listlanes(u, p, f, m);
+  }
+  return m;
 }
 
 __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double ya, double yb,
                                                    double* a, double* b) {
   const __m256d va = _mm256_set1_pd(ya), vb = _mm256_set1_pd(yb), one = _mm256_set1_pd(1.0);
-  int fallbacks = 0;
-  alignas(32) double xl[4], al[4], bl[4];
-  for (int p = 0; p < n; p += 4) {
-    const int w = n - p < 4 ? n - p : 4;
-    __m256d x;
-    if (w == 4) {
-      x = _mm256_add_pd(one, _mm256_loadu_pd(s + p));
-    } else {
-      // The last lanes, padded with 1, which needs no fallback.
-      for (int q = 0; q < 4; ++q) xl[q] = q < w ? 1.0 + s[p + q] : 1.0;
-      x = _mm256_load_pd(xl);
-    }
-    __m256d va4, vb4;
-    int ua, ub;
-    pow4(x, va, vb, va4, vb4, ua, ub);
-    double* ap = a + p;
-    double* bp = b + p;
-    if (w == 4) {
-      _mm256_storeu_pd(ap, va4);
-      _mm256_storeu_pd(bp, vb4);
-    } else {
-      _mm256_store_pd(al, va4);
-      _mm256_store_pd(bl, vb4);
-      for (int q = 0; q < w; ++q) ap[q] = al[q], bp[q] = bl[q];
-    }
-    if (ua | ub) {
-      _mm256_store_pd(xl, x);
-      for (int q = 0; q < w; ++q) {
-        if (ua >> q & 1) ap[q] = std::pow(xl[q], ya), ++fallbacks;
-        if (ub >> q & 1) bp[q] = std::pow(xl[q], yb), ++fallbacks;
+  alignas(32) double hi[kChunk], lo[kChunk], sure[kChunk], in[kChunk], xl[4];
+  int fa[kChunk + 4], fb[kChunk + 4];
+  int fell = 0;
+  for (int c = 0; c < n; c += kChunk) {
+    const int w = n - c < kChunk ? n - c : kChunk;
+    const int w4 = (w + 3) & ~3;
+    const double* sc = s + c;
+    for (int p = 0; p < w4; p += 4) {
+      __m256d x;
+      if (p + 4 <= w) {
+        x = _mm256_add_pd(one, _mm256_loadu_pd(sc + p));
+      } else {
+        for (int q = 0; q < 4; ++q) xl[q] = p + q < w ? 1.0 + sc[p + q] : 1.0;
+        x = _mm256_load_pd(xl);
       }
+      __m256d h, l;
+      log4(x, h, l);
+      _mm256_store_pd(hi + p, h);
+      _mm256_store_pd(lo + p, l);
+      // x = 1 gives exactly 1 on the way (ln 1 = 0 to the bit, c_0 = 1),
+      // which pow returns for it; other lanes in range need the test.
+      _mm256_store_pd(sure + p, _mm256_cmp_pd(x, one, _CMP_EQ_OQ));
+      _mm256_store_pd(in + p, inrange4(x));
     }
+    const int na = exppass(w, w4, hi, lo, sure, in, va, a + c, fa);
+    const int nb = exppass(w, w4, hi, lo, sure, in, vb, b + c, fb);
+    // The library's scalar code then runs without the penalty some
+    // processors charge for wide registers left dirty.
+    _mm256_zeroupper();
+    for (int f = 0; f < na; ++f) a[c + fa[f]] = std::pow(1.0 + sc[fa[f]], ya);
+    for (int f = 0; f < nb; ++f) b[c + fb[f]] = std::pow(1.0 + sc[fb[f]], yb);
+    fell += na + nb;
   }
-  return fallbacks;
+  return fell;
 }
 
 // powdd over whole blocks of four, the last one padded.

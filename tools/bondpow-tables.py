@@ -96,11 +96,15 @@ print(
 )
 
 
-def table(name, vals):
-    rows = []
-    for a in range(0, len(vals), 4):
-        rows.append("    " + ", ".join(float.hex(v) for v in vals[a : a + 4]) + ",")
-    return f"alignas(64) inline constexpr double {name}[{len(vals)}] = {{\n" + "\n".join(rows) + "\n};\n"
+def table(name, rows, width):
+    text = []
+    for row in rows:
+        text.append("    {" + ", ".join(float.hex(v) for v in row) + "},")
+    return (
+        f"alignas({8 * width}) inline constexpr double {name}[{len(rows)}][{width}] = {{\n"
+        + "\n".join(text)
+        + "\n};\n"
+    )
 
 
 out = sys.stdout
@@ -115,14 +119,11 @@ out.write(
     f"inline constexpr double kStepHi = {float.hex(stephi)};\n"
     f"inline constexpr double kStepLo = {float.hex(steplo)};\n"
     f"inline constexpr double kInvStep = {float.hex(invstep)};\n\n"
-    "// Mantissas m in [1 + i/256, 1 + (i+1)/256): c_i (a multiple of 2^-9, with\n"
-    "// |m c_i - 1| <= 2^-8) and -ln c_i = kLogHi[i] + kLogLo[i], kLogHi[i] a\n"
-    "// multiple of 2^-45.\n"
+    "// Mantissas m in [1 + i/256, 1 + (i+1)/256): {c_i, hi, lo, 0}, with c_i a\n"
+    "// multiple of 2^-9, |m c_i - 1| <= 2^-8, and -ln c_i = hi + lo, hi a\n"
+    "// multiple of 2^-45. One entry to a lane load.\n"
 )
-out.write(table("kLogC", logc))
-out.write(table("kLogHi", loghi))
-out.write(table("kLogLo", loglo))
-out.write("// 2^(j/256) = kExpHi[j] + kExpLo[j].\n")
-out.write(table("kExpHi", exphi))
-out.write(table("kExpLo", explo))
+out.write(table("kLog", [(c, h, l, 0.0) for c, h, l in zip(logc, loghi, loglo)], 4))
+out.write("// 2^(j/256) = hi + lo.\n")
+out.write(table("kExp", list(zip(exphi, explo)), 2))
 out.write("\n} // namespace zc::bondpowtab\n")

@@ -144,19 +144,19 @@ TEST(BondPow, TablesHoldTheirValues) {
   EXPECT_TRUE(nearest(kStepHi, kStepLo, ln2 / 256, Q(0x1p-120)));
   EXPECT_EQ(kStepHi, static_cast<double>(ln2 / 256));
   EXPECT_EQ(kInvStep, static_cast<double>(256 / ln2));
-  EXPECT_EQ(kLogC[0], 1.0);
+  EXPECT_EQ(kLog[0][0], 1.0);
   for (int i = 0; i < 256; ++i) {
-    const double c = kLogC[i];
+    const double c = kLog[i][0], hi = kLog[i][1], lo = kLog[i][2];
     EXPECT_EQ(std::ldexp(c, 9), std::nearbyint(std::ldexp(c, 9))) << i;
-    EXPECT_EQ(std::ldexp(kLogHi[i], 45), std::nearbyint(std::ldexp(kLogHi[i], 45))) << i;
+    EXPECT_EQ(std::ldexp(hi, 45), std::nearbyint(std::ldexp(hi, 45))) << i;
     for (double m : {1.0 + i / 256.0, 1.0 + (i + 1) / 256.0})
       EXPECT_LE(fabsq((__float128)m * c - 1), Q(0x1p-8)) << i;
     const __float128 v = -logq(c);
-    EXPECT_LT(fabsq((__float128)kLogHi[i] - v), Q(0x1p-45)) << i;
-    EXPECT_TRUE(nearest(kLogHi[i], kLogLo[i], v, Q(0x1p-112))) << i;
+    EXPECT_LT(fabsq((__float128)hi - v), Q(0x1p-45)) << i;
+    EXPECT_TRUE(nearest(hi, lo, v, Q(0x1p-112))) << i;
     const __float128 e = exp2q((__float128)i / 256);
-    EXPECT_EQ(kExpHi[i], static_cast<double>(e)) << i;
-    EXPECT_TRUE(nearest(kExpHi[i], kExpLo[i], e, Q(0x1p-111))) << i;
+    EXPECT_EQ(kExp[i][0], static_cast<double>(e)) << i;
+    EXPECT_TRUE(nearest(kExp[i][0], kExp[i][1], e, Q(0x1p-111))) << i;
   }
 }
 

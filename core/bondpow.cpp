@@ -125,12 +125,13 @@ ZC_AVX2 void exp4(__m256d hi, __m256d lo, __m256d y, __m256d& h, __m256d& l, __m
   const __m256d kd = _mm256_sub_pd(ks, shift);
   const __m256d rh = _mm256_fnmadd_pd(kd, _mm256_set1_pd(kStepHi), th);
   const __m256d rl = _mm256_fnmadd_pd(kd, _mm256_set1_pd(kStepLo), tl);
-  // k in the low bits of ks; k + 1023 256 > 0, so shifting it right by 8
-  // floors it to q + 1023.
-  const __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(ks), _mm256_castpd_si256(shift));
-  const __m256i j = _mm256_and_si256(k, _mm256_set1_epi64x(255));
-  const __m256i qb = _mm256_srli_epi64(_mm256_add_epi64(k, _mm256_set1_epi64x(1023 * 256)), 8);
-  scale = _mm256_castsi256_pd(_mm256_slli_epi64(qb, 52));
+  // k in the low bits of ks (those of the shift are zero): j = k mod 256, and
+  // k shifted up by 44 with its low 52 bits cleared is q = floor(k / 256) in
+  // the exponent field.
+  const __m256i kb = _mm256_castpd_si256(ks);
+  const __m256i j = _mm256_and_si256(kb, _mm256_set1_epi64x(255));
+  const __m256i qe = _mm256_and_si256(_mm256_slli_epi64(kb, 44), _mm256_set1_epi64x(0xfff0000000000000ULL));
+  scale = _mm256_castsi256_pd(_mm256_add_epi64(qe, _mm256_set1_epi64x(0x3ff0000000000000LL)));
   __m256d eh, el;
   expentries(j, eh, el);
   const __m256d rr = _mm256_add_pd(rh, rl);
@@ -166,15 +167,16 @@ ZC_AVX2 __m256d inrange4(__m256d x) {
   return _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpgt_epi64(bits, lo), _mm256_cmpgt_epi64(hi, bits)));
 }
 
-// The lanes whose h is pow's value: x = 1 gives exactly 1 on the way (ln 1 = 0
-// to the bit, c_0 = 1), which pow returns for it; other lanes in range need
-// the certainty test.
-ZC_AVX2 __m256d usable4(__m256d x, __m256d h, __m256d l) {
-  const __m256d unit = _mm256_cmp_pd(x, _mm256_set1_pd(1.0), _CMP_EQ_OQ);
-  return _mm256_or_pd(unit, _mm256_and_pd(inrange4(x), certain4(h, l)));
+// x^yb from x^ya = h + l where yb = ya - 1 + d, |d| <= 2^-50:
+// (h + l) / x (1 + d ln x), lnx the high part of ln x.
+ZC_AVX2 void ratio4(__m256d x, __m256d h, __m256d l, __m256d lnx, __m256d d, __m256d& hb, __m256d& lb) {
+  const __m256d q = _mm256_div_pd(h, x);
+  const __m256d r = _mm256_fnmadd_pd(q, x, h);
+  const __m256d ql = _mm256_div_pd(_mm256_add_pd(r, l), x);
+  fasttwosum(q, _mm256_fmadd_pd(q, _mm256_mul_pd(d, lnx), ql), hb, lb);
 }
 
-// The lanes set in each four-bit mask, in order, padded.
+// Lists the lanes set in each four-bit mask, in order, padded.
 alignas(16) constexpr int kLanesOf[16][4] = {
     {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
     {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
@@ -191,94 +193,141 @@ ZC_AVX2 int listlanes(int u, int p, int* f, int m) {
 // The values of a chunk go through the logarithm, then through each
 // exponential, one pass over the chunk at a time: short independent
 // iterations that the processor overlaps, where one long one per lane would
-// wait on its own latencies. The uncertain values are listed as they turn
-// up and taken from std::pow at the end.
-constexpr int kChunk = 64;
+// wait on its own latencies.
+constexpr int kChunk = 256;
 
-// One exponential pass over a chunk: y times the logarithms (hi, lo) of
-// w values (w4 lanes, rounded up to whole fours), into r; the lanes that
-// need std::pow go to f. Returns how many.
-ZC_AVX2 int exppass(int w, int w4, const double* hi, const double* lo, const double* sure, const double* in,
-                    __m256d y, double* r, int* f) {
-  int m = 0;
-  for (int p = 0; p < w4; p += 4) {
-    __m256d h, l, scale;
-    exp4(_mm256_load_pd(hi + p), _mm256_load_pd(lo + p), y, h, l, scale);
-    const __m256d v = _mm256_mul_pd(h, scale);
-    const __m256d ok = _mm256_or_pd(_mm256_load_pd(sure + p), _mm256_and_pd(_mm256_load_pd(in + p), certain4(h, l)));
-    int u = ~_mm256_movemask_pd(ok) & 0xf;
-    if (p + 4 <= w) {
-      _mm256_storeu_pd(r + p, v);
-    } else {
-      alignas(32) double t[4];
-      _mm256_store_pd(t, v);
-      for (int q = 0; p + q < w; ++q) r[p + q] = t[q];
-      u &= (1 << (w - p)) - 1;
-    }
-    m = listlanes(u, p, f, m);
-  }
-  return m;
+struct Chunk {
+  alignas(32) double x[kChunk], hi[kChunk], lo[kChunk];
+  // x = 1 gives exactly 1 on the way (ln 1 = 0 to the bit, c_0 = 1), which
+  // pow returns for it; other lanes in range need the certainty test.
+  alignas(32) double sure[kChunk], in[kChunk];
+  alignas(32) double ha[kChunk], la[kChunk], hb[kChunk], lb[kChunk];
+  unsigned char ua[kChunk / 4], ub[kChunk / 4]; // the uncertain lanes of each four
+  int fa[kChunk + 4], fb[kChunk + 4];           // and their list
+  int na, nb;
+};
+
+ZC_AVX2 __m256d usable4(const Chunk& k, int p, __m256d h, __m256d l) {
+  return _mm256_or_pd(_mm256_load_pd(k.sure + p), _mm256_and_pd(_mm256_load_pd(k.in + p), certain4(h, l)));
 }
 
+// Both powers of the first w values of k.x (w4 lanes, whole fours); the
+// ratio of the two exponents' powers when yb = ya - 1 + d, |d| <= 2^-50.
+ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool ratio, double d) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (int p = 0; p < w4; p += 4) {
+    const __m256d x = _mm256_load_pd(k.x + p);
+    __m256d h, l;
+    log4(x, h, l);
+    _mm256_store_pd(k.hi + p, h);
+    _mm256_store_pd(k.lo + p, l);
+    _mm256_store_pd(k.sure + p, _mm256_cmp_pd(x, one, _CMP_EQ_OQ));
+    _mm256_store_pd(k.in + p, inrange4(x));
+  }
+  // Padding lanes are never listed.
+  const int tail = (1 << (w - (w4 - 4))) - 1;
+  const __m256d va = _mm256_set1_pd(ya);
+  for (int p = 0; p < w4; p += 4) {
+    __m256d h, l, scale;
+    exp4(_mm256_load_pd(k.hi + p), _mm256_load_pd(k.lo + p), va, h, l, scale);
+    const int u = ~_mm256_movemask_pd(usable4(k, p, h, l)) & (p + 4 < w4 ? 0xf : tail);
+    _mm256_store_pd(k.ha + p, _mm256_mul_pd(h, scale));
+    _mm256_store_pd(k.la + p, _mm256_mul_pd(l, scale));
+    k.ua[p / 4] = static_cast<unsigned char>(u);
+  }
+  if (ratio) {
+    const __m256d vd = _mm256_set1_pd(d);
+    for (int p = 0; p < w4; p += 4) {
+      __m256d h, l;
+      ratio4(_mm256_load_pd(k.x + p), _mm256_load_pd(k.ha + p), _mm256_load_pd(k.la + p),
+             _mm256_load_pd(k.hi + p), vd, h, l);
+      const int u = ~_mm256_movemask_pd(usable4(k, p, h, l)) & (p + 4 < w4 ? 0xf : tail);
+      _mm256_store_pd(k.hb + p, h);
+      _mm256_store_pd(k.lb + p, l);
+      k.ub[p / 4] = static_cast<unsigned char>(u);
+    }
+  } else {
+    const __m256d vb = _mm256_set1_pd(yb);
+    for (int p = 0; p < w4; p += 4) {
+      __m256d h, l, scale;
+      exp4(_mm256_load_pd(k.hi + p), _mm256_load_pd(k.lo + p), vb, h, l, scale);
+      const int u = ~_mm256_movemask_pd(usable4(k, p, h, l)) & (p + 4 < w4 ? 0xf : tail);
+      _mm256_store_pd(k.hb + p, _mm256_mul_pd(h, scale));
+      _mm256_store_pd(k.lb + p, _mm256_mul_pd(l, scale));
+      k.ub[p / 4] = static_cast<unsigned char>(u);
+    }
+  }
+  k.na = k.nb = 0;
+  for (int p = 0; p < w4; p += 4) {
+    k.na = listlanes(k.ua[p / 4], p, k.fa, k.na);
+    k.nb = listlanes(k.ub[p / 4], p, k.fb, k.nb);
+  }
+}
+
+// Whether yb = ya - 1 + d with |d| <= 2^-50, and d; ya - 1 = s + e exactly.
+bool nearratio(double ya, double yb, double& d) {
+  const double s = ya - 1.0, bb = s - ya;
+  const double e = (ya - (s - bb)) + (-1.0 - bb);
+  d = (yb - s) - e;
+  return std::fabs(d) <= 0x1p-50;
+}
+
+// The block chunk by chunk; the uncertain values are taken from std::pow
+// at the end of each.
 __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double ya, double yb,
                                                    double* a, double* b) {
-  const __m256d va = _mm256_set1_pd(ya), vb = _mm256_set1_pd(yb), one = _mm256_set1_pd(1.0);
-  alignas(32) double hi[kChunk], lo[kChunk], sure[kChunk], in[kChunk], xl[4];
-  int fa[kChunk + 4], fb[kChunk + 4];
+  double d;
+  const bool ratio = nearratio(ya, yb, d);
+  Chunk k;
   int fell = 0;
   for (int c = 0; c < n; c += kChunk) {
     const int w = n - c < kChunk ? n - c : kChunk;
     const int w4 = (w + 3) & ~3;
     const double* sc = s + c;
-    for (int p = 0; p < w4; p += 4) {
-      __m256d x;
-      if (p + 4 <= w) {
-        x = _mm256_add_pd(one, _mm256_loadu_pd(sc + p));
-      } else {
-        for (int q = 0; q < 4; ++q) xl[q] = p + q < w ? 1.0 + sc[p + q] : 1.0;
-        x = _mm256_load_pd(xl);
-      }
-      __m256d h, l;
-      log4(x, h, l);
-      _mm256_store_pd(hi + p, h);
-      _mm256_store_pd(lo + p, l);
-      // x = 1 gives exactly 1 on the way (ln 1 = 0 to the bit, c_0 = 1),
-      // which pow returns for it; other lanes in range need the test.
-      _mm256_store_pd(sure + p, _mm256_cmp_pd(x, one, _CMP_EQ_OQ));
-      _mm256_store_pd(in + p, inrange4(x));
+    const __m256d one = _mm256_set1_pd(1.0);
+    int p = 0;
+    for (; p + 4 <= w; p += 4) _mm256_store_pd(k.x + p, _mm256_add_pd(one, _mm256_loadu_pd(sc + p)));
+    // Padded with 1.
+    for (; p < w4; ++p) k.x[p] = p < w ? 1.0 + sc[p] : 1.0;
+    chunkpowers(k, w, w4, ya, yb, ratio, d);
+    for (p = 0; p + 4 <= w; p += 4) {
+      _mm256_storeu_pd(a + c + p, _mm256_load_pd(k.ha + p));
+      _mm256_storeu_pd(b + c + p, _mm256_load_pd(k.hb + p));
     }
-    const int na = exppass(w, w4, hi, lo, sure, in, va, a + c, fa);
-    const int nb = exppass(w, w4, hi, lo, sure, in, vb, b + c, fb);
+    for (; p < w; ++p) {
+      a[c + p] = k.ha[p];
+      b[c + p] = k.hb[p];
+    }
     // The library's scalar code then runs without the penalty some
     // processors charge for wide registers left dirty.
     _mm256_zeroupper();
-    for (int f = 0; f < na; ++f) a[c + fa[f]] = std::pow(1.0 + sc[fa[f]], ya);
-    for (int f = 0; f < nb; ++f) b[c + fb[f]] = std::pow(1.0 + sc[fb[f]], yb);
-    fell += na + nb;
+    for (int f = 0; f < k.na; ++f) a[c + k.fa[f]] = std::pow(k.x[k.fa[f]], ya);
+    for (int f = 0; f < k.nb; ++f) b[c + k.fb[f]] = std::pow(k.x[k.fb[f]], yb);
+    fell += k.na + k.nb;
   }
   return fell;
 }
 
-// powdd over whole blocks of four, the last one padded.
-__attribute__((target("avx2,fma"))) void powdd4(int n, const double* x, double y, double* h, double* l,
-                                                bool* ok) {
-  const __m256d vy = _mm256_set1_pd(y);
-  alignas(32) double xl[4], hl[4], ll[4];
-  for (int p = 0; p < n; p += 4) {
-    const int w = n - p < 4 ? n - p : 4;
-    for (int q = 0; q < 4; ++q) xl[q] = q < w ? x[p + q] : 1.0;
-    const __m256d xv = _mm256_load_pd(xl);
-    __m256d hi, lo, hv, lv, scale;
-    log4(xv, hi, lo);
-    exp4(hi, lo, vy, hv, lv, scale);
-    _mm256_store_pd(hl, _mm256_mul_pd(hv, scale));
-    _mm256_store_pd(ll, _mm256_mul_pd(lv, scale));
-    const int good = _mm256_movemask_pd(usable4(xv, hv, lv));
-    for (int q = 0; q < w; ++q) {
-      h[p + q] = hl[q];
-      l[p + q] = ll[q];
-      ok[p + q] = good >> q & 1;
+// powdd: the same chunks, their double-doubles and certainty copied out.
+__attribute__((target("avx2,fma"))) void powdd4(int n, const double* x, double ya, double yb, double* h,
+                                                double* l, bool* ok) {
+  double d;
+  const bool ratio = nearratio(ya, yb, d);
+  Chunk k;
+  for (int c = 0; c < n; c += kChunk) {
+    const int w = n - c < kChunk ? n - c : kChunk;
+    const int w4 = (w + 3) & ~3;
+    for (int p = 0; p < w4; ++p) k.x[p] = p < w ? x[c + p] : 1.0;
+    chunkpowers(k, w, w4, ya, yb, ratio, d);
+    for (int p = 0; p < w; ++p) {
+      h[2 * (c + p)] = k.ha[p];
+      l[2 * (c + p)] = k.la[p];
+      h[2 * (c + p) + 1] = k.hb[p];
+      l[2 * (c + p) + 1] = k.lb[p];
+      ok[2 * (c + p)] = ok[2 * (c + p) + 1] = true;
     }
+    for (int f = 0; f < k.na; ++f) ok[2 * (c + k.fa[f])] = false;
+    for (int f = 0; f < k.nb; ++f) ok[2 * (c + k.fb[f]) + 1] = false;
   }
 }
 
@@ -300,13 +349,13 @@ int bondpowblock(int n, const double* s, double ya, double yb, double* a, double
 
 namespace bondpowdetail {
 
-bool powdd(int n, const double* x, double y, double* h, double* l, bool* ok) {
+bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDPOW_AVX2)
-  if (!kAvx2 || !inreach(y)) return false;
-  powdd4(n, x, y, h, l, ok);
+  if (!kAvx2 || !inreach(ya) || !inreach(yb)) return false;
+  powdd4(n, x, ya, yb, h, l, ok);
   return true;
 #else
-  (void)n, (void)x, (void)y, (void)h, (void)l, (void)ok;
+  (void)n, (void)x, (void)ya, (void)yb, (void)h, (void)l, (void)ok;
   return false;
 #endif
 }

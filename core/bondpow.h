@@ -29,6 +29,10 @@
 //    remaining sums and the table's low part stay below 2^-69 relative.
 // The relative error is then below 2^-64.5, and x^y / ulp(h) < 2^53, so
 // E < 2^-11.5 ulp, under the 0.001 used.
+//  - When yb = ya - 1 + d with |d| <= 2^-50 (as -delta - 1.0 is to -delta),
+//    x^yb = x^ya / x x^d comes from the double-double of x^ya: the rounded
+//    quotient q, its exact remainder by the fused q x - h, the low part over
+//    x, and x^d = 1 + d ln x to 2^-89; below 2^-88 added.
 #pragma once
 
 namespace zc {
@@ -39,10 +43,11 @@ int bondpowblock(int n, const double* s, double ya, double yb, double* a, double
 
 namespace bondpowdetail {
 
-// For the tests: the double-double h[p] + l[p] of x[p]^y before the certainty
-// test, and ok[p] whether h[p] is certain. False (nothing written) where the
-// four-wide form is not in use or x or y lie outside its range.
-bool powdd(int n, const double* x, double y, double* h, double* l, bool* ok);
+// For the tests: the double-doubles h + l of x[p]^ya at 2p and of x[p]^yb at
+// 2p + 1, as the block forms them, and ok whether h is pow's value there
+// without calling it. False (nothing written) where the four-wide form is not
+// in use or an exponent lies outside its range.
+bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok);
 
 } // namespace bondpowdetail
 

@@ -111,22 +111,28 @@ TEST(BondPow, DoubleDoubleMeetsItsErrorBound) {
   std::uniform_real_distribution<double> u(-64.0, 64.0);
   for (int n = 0; n < 30000; ++n) x.push_back(std::exp2(u(rng)));
   const int n = static_cast<int>(x.size());
-  std::vector<double> h(n), l(n);
-  std::unique_ptr<bool[]> ok(new bool[n]);
-  for (double y : {kYa, kYb, 2.0, -2.0, 0.3}) {
-    if (!bondpowdetail::powdd(n, x.data(), y, h.data(), l.data(), ok.get()))
+  std::vector<double> h(2 * n), l(2 * n);
+  std::unique_ptr<bool[]> ok(new bool[2 * n]);
+  // The potential's pair (the second from the first), and two apart.
+  const double ys[][2] = {{kYa, kYb}, {2.0, -2.0}, {0.3, -0.7}};
+  for (const auto& y : ys) {
+    if (!bondpowdetail::powdd(n, x.data(), y[0], y[1], h.data(), l.data(), ok.get()))
       GTEST_SKIP() << "the four-wide form is not in use here";
-    double worst = 0.0;
-    for (int p = 0; p < n; ++p) {
-      if (!(x[p] >= 0x1p-64 && x[p] < 0x1p64)) continue;
-      const __float128 exact = powq(x[p], y);
+    double worst[2] = {0.0, 0.0};
+    for (int p = 0; p < 2 * n; ++p) {
+      const double xp = x[p / 2], yp = y[p % 2];
+      if (!(xp >= 0x1p-64 && xp < 0x1p64)) continue;
+      const __float128 exact = powq(xp, yp);
       const double ulp = std::nextafter(h[p], 2.0 * h[p]) - h[p];
       const double err = static_cast<double>(((__float128)h[p] + l[p] - exact) / ulp);
-      if (std::fabs(err) > worst) worst = std::fabs(err);
-      ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << x[p] << " ^ " << y;
-      ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << x[p] << " ^ " << y;
+      if (std::fabs(err) > worst[p % 2]) worst[p % 2] = std::fabs(err);
+      ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << xp << " ^ " << yp;
+      ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << xp << " ^ " << yp;
+      if (ok[p]) {
+        ASSERT_TRUE(samebits(h[p], std::pow(xp, yp))) << std::hexfloat << xp << " ^ " << yp;
+      }
     }
-    std::printf("y %.5f: worst double-double error %.2e ulp\n", y, worst);
+    std::printf("y %.5f, %.5f: worst double-double errors %.2e, %.2e ulp\n", y[0], y[1], worst[0], worst[1]);
   }
 }
 

@@ -176,7 +176,7 @@ ZC_AVX2 void ratio4(__m256d x, __m256d h, __m256d l, __m256d lnx, __m256d d, __m
   fasttwosum(q, _mm256_fmadd_pd(q, _mm256_mul_pd(d, lnx), ql), hb, lb);
 }
 
-// Lists the lanes set in each four-bit mask, in order, padded.
+// The lanes set in each four-bit mask, in order, padded.
 alignas(16) constexpr int kLanesOf[16][4] = {
     {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
     {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
@@ -207,8 +207,24 @@ struct Chunk {
   int na, nb;
 };
 
-ZC_AVX2 __m256d usable4(const Chunk& k, int p, __m256d h, __m256d l) {
-  return _mm256_or_pd(_mm256_load_pd(k.sure + p), _mm256_and_pd(_mm256_load_pd(k.in + p), certain4(h, l)));
+// The uncertain lanes of four at p, padding lanes (those of tail's clear
+// bits in the last four) left out.
+ZC_AVX2 unsigned char uncertain4(const Chunk& k, int p, int w4, int tail, __m256d h, __m256d l) {
+  const __m256d ok = _mm256_or_pd(_mm256_load_pd(k.sure + p), _mm256_and_pd(_mm256_load_pd(k.in + p), certain4(h, l)));
+  return static_cast<unsigned char>(~_mm256_movemask_pd(ok) & (p + 4 < w4 ? 0xf : tail));
+}
+
+// x^y over the chunk from its logarithms: h + l scaled, and the uncertain
+// lanes of each four in u.
+ZC_AVX2 void exppass(Chunk& k, int w4, int tail, double y, double* hs, double* ls, unsigned char* u) {
+  const __m256d vy = _mm256_set1_pd(y);
+  for (int p = 0; p < w4; p += 4) {
+    __m256d h, l, scale;
+    exp4(_mm256_load_pd(k.hi + p), _mm256_load_pd(k.lo + p), vy, h, l, scale);
+    u[p / 4] = uncertain4(k, p, w4, tail, h, l);
+    _mm256_store_pd(hs + p, _mm256_mul_pd(h, scale));
+    _mm256_store_pd(ls + p, _mm256_mul_pd(l, scale));
+  }
 }
 
 // Both powers of the first w values of k.x (w4 lanes, whole fours); the
@@ -224,38 +240,20 @@ ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool rat
     _mm256_store_pd(k.sure + p, _mm256_cmp_pd(x, one, _CMP_EQ_OQ));
     _mm256_store_pd(k.in + p, inrange4(x));
   }
-  // Padding lanes are never listed.
   const int tail = (1 << (w - (w4 - 4))) - 1;
-  const __m256d va = _mm256_set1_pd(ya);
-  for (int p = 0; p < w4; p += 4) {
-    __m256d h, l, scale;
-    exp4(_mm256_load_pd(k.hi + p), _mm256_load_pd(k.lo + p), va, h, l, scale);
-    const int u = ~_mm256_movemask_pd(usable4(k, p, h, l)) & (p + 4 < w4 ? 0xf : tail);
-    _mm256_store_pd(k.ha + p, _mm256_mul_pd(h, scale));
-    _mm256_store_pd(k.la + p, _mm256_mul_pd(l, scale));
-    k.ua[p / 4] = static_cast<unsigned char>(u);
-  }
+  exppass(k, w4, tail, ya, k.ha, k.la, k.ua);
   if (ratio) {
     const __m256d vd = _mm256_set1_pd(d);
     for (int p = 0; p < w4; p += 4) {
       __m256d h, l;
       ratio4(_mm256_load_pd(k.x + p), _mm256_load_pd(k.ha + p), _mm256_load_pd(k.la + p),
              _mm256_load_pd(k.hi + p), vd, h, l);
-      const int u = ~_mm256_movemask_pd(usable4(k, p, h, l)) & (p + 4 < w4 ? 0xf : tail);
+      k.ub[p / 4] = uncertain4(k, p, w4, tail, h, l);
       _mm256_store_pd(k.hb + p, h);
       _mm256_store_pd(k.lb + p, l);
-      k.ub[p / 4] = static_cast<unsigned char>(u);
     }
   } else {
-    const __m256d vb = _mm256_set1_pd(yb);
-    for (int p = 0; p < w4; p += 4) {
-      __m256d h, l, scale;
-      exp4(_mm256_load_pd(k.hi + p), _mm256_load_pd(k.lo + p), vb, h, l, scale);
-      const int u = ~_mm256_movemask_pd(usable4(k, p, h, l)) & (p + 4 < w4 ? 0xf : tail);
-      _mm256_store_pd(k.hb + p, _mm256_mul_pd(h, scale));
-      _mm256_store_pd(k.lb + p, _mm256_mul_pd(l, scale));
-      k.ub[p / 4] = static_cast<unsigned char>(u);
-    }
+    exppass(k, w4, tail, yb, k.hb, k.lb, k.ub);
   }
   k.na = k.nb = 0;
   for (int p = 0; p < w4; p += 4) {

@@ -82,9 +82,9 @@ TEST(BondPow, EqualsPowBitForBit) {
   // mean the double-double had lost accuracy.
   EXPECT_LT(fell, 0.12 * 2.0 * typical);
 
-  // Other exponents, short blocks (every tail length) and exponents beyond
-  // the proven range.
-  const double ys[][2] = {{0.0, -2.0}, {2.0, 0.5}, {-1.0, 1.0}, {-2.5, kYa}, {kYb, 3.0}};
+  // Short blocks (every tail length), other exponents one apart (the second
+  // power from the first) and not, and exponents beyond the proven range.
+  const double ys[][2] = {{kYa, kYb}, {0.3, -0.7}, {0.0, -2.0}, {2.0, 0.5}, {-1.0, 1.0}, {-2.5, kYa}, {kYb, 3.0}};
   for (const auto& y : ys) {
     for (int m = 0; m < 9; ++m) {
       std::vector<double> t(s.begin() + 1000 * m, s.begin() + 1000 * m + m);

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "bondpowtab.h"
 #endif
@@ -149,15 +150,13 @@ ZC_AVX2 void exp4(__m256d hi, __m256d lo, __m256d y, __m256d& h, __m256d& l, __m
   fasttwosum(s, low, h, l);
 }
 
-// Whether |l| <= 0.45 ulp(h) and h is not a power of two.
+// Whether |l| <= 0.45 ulp(h) and h is not a power of two; h = 2^E (1 + f),
+// ulp(h) = 2^E 2^-52.
 ZC_AVX2 __m256d certain4(__m256d h, __m256d l) {
-  const __m256i bits = _mm256_castpd_si256(h);
-  const __m256d next = _mm256_castsi256_pd(_mm256_add_epi64(bits, _mm256_set1_epi64x(1)));
-  const __m256d ulp = _mm256_sub_pd(next, h);
+  const __m256d e = _mm256_and_pd(h, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL)));
   const __m256d absl = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l);
-  const __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(_mm256_set1_pd(0.45), ulp), _CMP_LE_OQ);
-  const __m256i mant = _mm256_and_si256(bits, _mm256_set1_epi64x(0xfffffffffffffLL));
-  return _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(mant, _mm256_setzero_si256())), ok);
+  const __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(e, _mm256_set1_pd(0.45 * 0x1p-52)), _CMP_LE_OQ);
+  return _mm256_andnot_pd(_mm256_cmp_pd(h, e, _CMP_EQ_OQ), ok);
 }
 
 // The lanes with 2^-64 <= x < 2^64 (positive doubles order as their bits).
@@ -197,10 +196,9 @@ ZC_AVX2 int listlanes(int u, int p, int* f, int m) {
 constexpr int kChunk = 256;
 
 struct Chunk {
+  // x and ln x = hi + lo, lo a NaN where x is out of range, so that every
+  // value formed from it fails the certainty test.
   alignas(32) double x[kChunk], hi[kChunk], lo[kChunk];
-  // x = 1 gives exactly 1 on the way (ln 1 = 0 to the bit, c_0 = 1), which
-  // pow returns for it; other lanes in range need the certainty test.
-  alignas(32) double sure[kChunk], in[kChunk];
   alignas(32) double ha[kChunk], la[kChunk], hb[kChunk], lb[kChunk];
   unsigned char ua[kChunk / 4], ub[kChunk / 4]; // the uncertain lanes of each four
   int fa[kChunk + 4], fb[kChunk + 4];           // and their list
@@ -209,9 +207,8 @@ struct Chunk {
 
 // The uncertain lanes of four at p, padding lanes (those of tail's clear
 // bits in the last four) left out.
-ZC_AVX2 unsigned char uncertain4(const Chunk& k, int p, int w4, int tail, __m256d h, __m256d l) {
-  const __m256d ok = _mm256_or_pd(_mm256_load_pd(k.sure + p), _mm256_and_pd(_mm256_load_pd(k.in + p), certain4(h, l)));
-  return static_cast<unsigned char>(~_mm256_movemask_pd(ok) & (p + 4 < w4 ? 0xf : tail));
+ZC_AVX2 unsigned char uncertain4(int p, int w4, int tail, __m256d h, __m256d l) {
+  return static_cast<unsigned char>(~_mm256_movemask_pd(certain4(h, l)) & (p + 4 < w4 ? 0xf : tail));
 }
 
 // x^y over the chunk from its logarithms: h + l scaled, and the uncertain
@@ -221,7 +218,7 @@ ZC_AVX2 void exppass(Chunk& k, int w4, int tail, double y, double* hs, double* l
   for (int p = 0; p < w4; p += 4) {
     __m256d h, l, scale;
     exp4(_mm256_load_pd(k.hi + p), _mm256_load_pd(k.lo + p), vy, h, l, scale);
-    u[p / 4] = uncertain4(k, p, w4, tail, h, l);
+    u[p / 4] = uncertain4(p, w4, tail, h, l);
     _mm256_store_pd(hs + p, _mm256_mul_pd(h, scale));
     _mm256_store_pd(ls + p, _mm256_mul_pd(l, scale));
   }
@@ -230,15 +227,13 @@ ZC_AVX2 void exppass(Chunk& k, int w4, int tail, double y, double* hs, double* l
 // Both powers of the first w values of k.x (w4 lanes, whole fours); the
 // ratio of the two exponents' powers when yb = ya - 1 + d, |d| <= 2^-50.
 ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool ratio, double d) {
-  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
   for (int p = 0; p < w4; p += 4) {
     const __m256d x = _mm256_load_pd(k.x + p);
     __m256d h, l;
     log4(x, h, l);
     _mm256_store_pd(k.hi + p, h);
-    _mm256_store_pd(k.lo + p, l);
-    _mm256_store_pd(k.sure + p, _mm256_cmp_pd(x, one, _CMP_EQ_OQ));
-    _mm256_store_pd(k.in + p, inrange4(x));
+    _mm256_store_pd(k.lo + p, _mm256_blendv_pd(nan, l, inrange4(x)));
   }
   const int tail = (1 << (w - (w4 - 4))) - 1;
   exppass(k, w4, tail, ya, k.ha, k.la, k.ua);
@@ -248,7 +243,7 @@ ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool rat
       __m256d h, l;
       ratio4(_mm256_load_pd(k.x + p), _mm256_load_pd(k.ha + p), _mm256_load_pd(k.la + p),
              _mm256_load_pd(k.hi + p), vd, h, l);
-      k.ub[p / 4] = uncertain4(k, p, w4, tail, h, l);
+      k.ub[p / 4] = uncertain4(p, w4, tail, h, l);
       _mm256_store_pd(k.hb + p, h);
       _mm256_store_pd(k.lb + p, l);
     }

@@ -4,7 +4,7 @@
 // glibc documents its pow to be within 0.54 ulp of the exact value
 // ("Worst-case error: 0.54 ULP", sysdeps/ieee754/dbl-64/e_pow.c). On x86-64
 // processors with AVX2 and FMA, x^y is formed as a double-double h + l (h the
-// double nearest to it) whose distance from the exact value is at most
+// double nearest to h + l) whose distance from the exact value is at most
 // E = 0.001 ulp of h; when |l| <= 0.45 ulp and h is not a power of two (whose
 // neighbours are unevenly spaced), the exact value lies within 0.451 ulp of h,
 // every other double is at least 0.549 ulp from it, and pow must return h.

@@ -19,9 +19,6 @@ namespace zc {
 
 namespace {
 
-// The range the error bound covers.
-constexpr double kYMax = 2.0;
-
 void plainblock(int n, const double* s, double ya, double yb, double* a, double* b) {
   for (int p = 0; p < n; ++p) {
     a[p] = std::pow(1.0 + s[p], ya);
@@ -326,9 +323,10 @@ __attribute__((target("avx2,fma"))) void powdd4(int n, const double* x, double y
 
 const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 
-#endif
+// Whether y lies in the range the error bound covers.
+bool inreach(double y) { return std::fabs(y) <= 2.0; }
 
-bool inreach(double y) { return std::fabs(y) <= kYMax; }
+#endif
 
 } // namespace
 

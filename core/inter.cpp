@@ -3,12 +3,13 @@
 // Every loop runs in list order, then atom-number order; that order fixes the
 // sums, so results are reproducible to the bit.
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "angular.h"
 #include "bondpow.h"
+#include "bondtopo.h"
 #include "core.h"
 #include "cutoff.h"
 #include "lj.h"
@@ -31,39 +32,26 @@ struct Bond {
   double bbar;
 };
 
-// The triplets, centre i, partner j, third atom k, one array to a field:
-// the bond side (i towards j) and the vectors pi, pj, pk, so that J pi,
-// -J pj and -J pk are the forces on i, j and k; and what the stress needs
-// besides J, filled only when the stress is wanted: the radial coefficients
-// and the vectors u (i to j) and v (i to k).
-struct Triplets {
-  std::vector<int> i, j, k, side;
-  std::vector<double> pix, piy, piz, pjx, pjy, pjz, pkx, pky, pkz;
-  std::vector<double> qij, qik, qjk, ux, uy, uz, vx, vy, vz;
+// The values of the triplets, in the order of the topology's triplets, one
+// array to a field: fc G, the vectors pi, pj, pk, so that J pi, -J pj and
+// -J pk are the forces on i, j and k, and the radial coefficients of the
+// stress, filled only when the stress is wanted.
+struct TripVals {
+  std::vector<double> fg, pix, piy, piz, pjx, pjy, pjz, pkx, pky, pkz;
+  std::vector<double> qij, qik, qjk;
 
   // Room for n triplets (and their stress terms if asked); grows by at
   // least double, so that steady runs stop allocating.
   void reserve(std::size_t n, bool stress) {
-    if (i.size() < n) {
-      const std::size_t m = std::max(n, 2 * i.size());
-      for (auto* v : {&i, &j, &k, &side}) v->resize(m);
-      for (auto* v : {&pix, &piy, &piz, &pjx, &pjy, &pjz, &pkx, &pky, &pkz}) v->resize(m);
+    if (fg.size() < n) {
+      const std::size_t m = std::max(n, 2 * fg.size());
+      for (auto* v : {&fg, &pix, &piy, &piz, &pjx, &pjy, &pjz, &pkx, &pky, &pkz}) v->resize(m);
     }
     if (stress && qij.size() < n) {
       const std::size_t m = std::max(n, 2 * qij.size());
-      for (auto* v : {&qij, &qik, &qjk, &ux, &uy, &uz, &vx, &vy, &vz}) v->resize(m);
+      for (auto* v : {&qij, &qik, &qjk}) v->resize(m);
     }
   }
-};
-
-// A carbon atom within Rc2 of a centre: the vector from the centre, its
-// length, inverse length and direction, and the cutoff function there, worked
-// out once for every triplet that uses it.
-struct Near {
-  int k;
-  double x, y, z, r2;
-  double r, inv, ux, uy, uz;
-  double f, fd;
 };
 
 // Working tables. The bond tables hold every candidate pair, so they
@@ -73,16 +61,10 @@ struct Near {
 Bond bonds[NPAIRMAX];
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
-Near nearby[NMAX][NMAX];
-int nnear[NMAX];
-// 1 + the place of atom b in nearby[a], 0 if b is not near a; the entries
-// set, as a * NMAX + b, so that the next call clears just those.
-short nearat[NMAX][NMAX];
-int nearset[2 * NPAIRMAX];
-int nnearset;
-int candhit[NPAIRMAX]; // the candidates that findbonds looks at
-Triplets trips;
-std::size_t ntrip; // triplets in use
+NearTab neart;
+unsigned char nearflag[NPAIRMAX]; // guarded pair p is within Rc2
+const BondTopo* topo;
+TripVals trips;
 
 struct Consts {
   double vr0, va0, lamr, lama;
@@ -91,202 +73,71 @@ struct Consts {
   bool stress; // this evaluation fills the stress arrays
 };
 
-// The separations of the guarded carbon pairs, with their lengths and
-// directions.
-struct NearPairs {
-  double dx[NPAIRMAX], dy[NPAIRMAX], dz[NPAIRMAX], r2[NPAIRMAX];
-  double r[NPAIRMAX], inv[NPAIRMAX], ux[NPAIRMAX], uy[NPAIRMAX], uz[NPAIRMAX];
-};
-NearPairs nearw;
-
-// Every carbon atom within Rc2 of each carbon atom, ascending, from the
-// guarded list of carbon pairs (in the order of the all-pairs search, so each
-// entry equals that search's). The vector of the reversed pair is the exact
-// negation.
+// The near entries of the guarded carbon pairs (in the order of the
+// all-pairs search, so each entry within Rc2 equals that search's), with the
+// cutoff function worked out once for every triplet that uses it. The vector
+// of the reversed pair is the exact negation.
 void findnear(const Cell& cl, const Consts& k) {
-  const State& s = sim;
-  const double rc2sq = k.rc2sq;
-  short* flat = &nearat[0][0];
-  for (int e = 0; e < nnearset; ++e) flat[nearset[e]] = 0;
-  nnearset = 0;
-  for (int a = 0; a < s.Nmole; ++a) nnear[a] = 0;
   const PairList& pl = Nearpairs;
-  NearPairs& w = nearw;
-  separations(pl.n, pl.a, pl.b, cl, w.dx, w.dy, w.dz, w.r2);
-  unitvectors(pl.n, w.dx, w.dy, w.dz, w.r2, w.r, w.inv, w.ux, w.uy, w.uz);
-  for (int p = 0; p < pl.n; ++p) {
-    const double r2 = w.r2[p];
-    if (!(r2 <= rc2sq)) continue;
-    const int a = pl.a[p], b = pl.b[p];
-    const double dx = w.dx[p], dy = w.dy[p], dz = w.dz[p];
-    const double r = w.r[p], inv = w.inv[p], ux = w.ux[p], uy = w.uy[p], uz = w.uz[p];
-    const double f = fcut(r, k.rc1, k.rc2), fd = fcutd(r, k.rc1, k.rc2);
-    nearby[a][nnear[a]] = Near{b, dx, dy, dz, r2, r, inv, ux, uy, uz, f, fd};
-    nearat[a][b] = static_cast<short>(++nnear[a]);
-    nearby[b][nnear[b]] = Near{a, -dx, -dy, -dz, r2, r, inv, -ux, -uy, -uz, f, fd};
-    nearat[b][a] = static_cast<short>(++nnear[b]);
-    nearset[nnearset++] = a * NMAX + b;
-    nearset[nnearset++] = b * NMAX + a;
+  NearTab& t = neart;
+  const int n = pl.n;
+  separations(n, pl.a, pl.b, cl, t.x, t.y, t.z, t.r2);
+  unitvectors(n, t.x, t.y, t.z, t.r2, t.r, t.inv, t.hx, t.hy, t.hz);
+  for (int p = 0; p < n; ++p) {
+    nearflag[p] = t.r2[p] <= k.rc2sq;
+    const double r = t.r[p];
+    // fcut and fcutd inside the inner radius, without the calls.
+    if (r < k.rc1) {
+      t.f[p] = 1.0;
+      t.fd[p] = 0.0;
+    } else {
+      t.f[p] = fcut(r, k.rc1, k.rc2);
+      t.fd[p] = fcutd(r, k.rc1, k.rc2);
+    }
   }
+  for (int p = 0; p < n; ++p) {
+    t.x[n + p] = -t.x[p];
+    t.y[n + p] = -t.y[p];
+    t.z[n + p] = -t.z[p];
+    t.hx[n + p] = -t.hx[p];
+    t.hy[n + p] = -t.hy[p];
+    t.hz[n + p] = -t.hz[p];
+  }
+  for (double* a : {t.r2, t.r, t.inv, t.f, t.fd}) std::memcpy(a + n, a, sizeof(double) * n);
 }
 
-// The vector from a centre to its partner, with its length, inverse length
-// and direction.
-struct Side {
-  double x, y, z, r, inv, hx, hy, hz;
-};
-
-// Triplets recorded but not yet worked out: their inputs, and the first of
-// them in the triplet table.
-TripIn tin;
-double tfg[kTripBlock];
-int nin;
-std::size_t tbase;
-
-// Works out the pending triplets, adding to the angular sums in order.
-void flushtriplets(const Consts& k) {
-  Triplets& t = trips;
-  const std::size_t b = tbase;
-  TripOut out{tfg,
-              t.pix.data() + b, t.piy.data() + b, t.piz.data() + b,
-              t.pjx.data() + b, t.pjy.data() + b, t.pjz.data() + b,
-              t.pkx.data() + b, t.pky.data() + b, t.pkz.data() + b,
-              nullptr, nullptr, nullptr};
-  if (k.stress) {
-    out.qij = t.qij.data() + b;
-    out.qik = t.qik.data() + b;
-    out.qjk = t.qjk.data() + b;
-  }
-  tripletblock(nin, tin, k.ang, k.stress, out);
-  const int* side = t.side.data() + b;
-  for (int e = 0; e < nin; ++e) nsum[side[e]] += tfg[e];
-  tbase += nin;
-  nin = 0;
-}
-
-// Appends a triplet; its angular terms follow in the next flush.
-// Inlined: a call per triplet costs as much as the copying.
-__attribute__((always_inline)) inline void addtriplet(int i, int j, int side, const Side& u,
-                                                     const Near& v, const Consts& k) {
-  if (nin == kTripBlock) flushtriplets(k);
-  const int e = nin++;
-  tin.ux[e] = u.x;
-  tin.uy[e] = u.y;
-  tin.uz[e] = u.z;
-  tin.ur[e] = u.r;
-  tin.uinv[e] = u.inv;
-  tin.uhx[e] = u.hx;
-  tin.uhy[e] = u.hy;
-  tin.uhz[e] = u.hz;
-  tin.vx[e] = v.x;
-  tin.vy[e] = v.y;
-  tin.vz[e] = v.z;
-  tin.vr[e] = v.r;
-  tin.vinv[e] = v.inv;
-  tin.vhx[e] = v.ux;
-  tin.vhy[e] = v.uy;
-  tin.vhz[e] = v.uz;
-  tin.f[e] = v.f;
-  tin.fd[e] = v.fd;
-  Triplets& t = trips;
-  const std::size_t q = ntrip;
-  t.i[q] = i;
-  t.j[q] = j;
-  t.k[q] = v.k;
-  t.side[q] = side;
-  if (k.stress) {
-    t.ux[q] = u.x;
-    t.uy[q] = u.y;
-    t.uz[q] = u.z;
-    t.vx[q] = v.x;
-    t.vy[q] = v.y;
-    t.vz[q] = v.z;
-  }
-  ++ntrip;
-}
-
-// Bonds from the candidate list, and for each bond its triplets, interleaved
-// by third atom: for each k, first centre i, then centre j.
+// Bonds from the candidate list, and for each bond its triplets, with their
+// angular terms and sums in triplet order.
 void findbonds(const Cell& cl, const Consts& k, bool finite) {
   State& s = sim;
   findnear(cl, k);
-  ntrip = 0;
-  nin = 0;
-  tbase = 0;
-  // A candidate is a bond exactly when it is near: the same vector and the
-  // same test. Only a non-finite distance, which the near test refuses,
-  // takes the direct test (which keeps it). With every coordinate finite
-  // the near candidates are picked first, in order, without a branch.
-  int nhit = 0;
-  if (finite) {
-    for (int p = 0; p < s.Kkm; ++p) {
-      candhit[nhit] = p;
-      nhit += nearat[s.Ill[p]][s.Jll[p]] != 0;
-    }
-  } else {
-    for (int p = 0; p < s.Kkm; ++p) candhit[nhit++] = p;
+  const BondTopo& tp = bondtopology(cl, nearflag, finite, k.rc2sq, neart);
+  topo = &tp;
+  const NearTab& t = neart;
+  for (int b = 0; b < tp.nb; ++b) {
+    const int e = tp.e[2 * b];
+    Bond& bd = bonds[b];
+    bd.dx = t.x[e];
+    bd.dy = t.y[e];
+    bd.dz = t.z[e];
+    bd.r = t.r[e];
+    s.Il[b] = tp.il[b];
+    s.Jl[b] = tp.jl[b];
+    nsum[2 * b] = nsum[2 * b + 1] = 0.0;
   }
-  int nb = 0;
-  for (int h = 0; h < nhit; ++h) {
-    const int p = candhit[h];
-    const int i = s.Ill[p], j = s.Jll[p];
-    double dx, dy, dz, r, inv, hx, hy, hz;
-    if (const int q = nearat[i][j]) {
-      const Near& e = nearby[i][q - 1];
-      dx = e.x;
-      dy = e.y;
-      dz = e.z;
-      r = e.r;
-      inv = e.inv;
-      hx = e.ux;
-      hy = e.uy;
-      hz = e.uz;
-    } else {
-      if (finite) continue;
-      separation(cl, i, j, dx, dy, dz);
-      const double r2 = dx * dx + dy * dy + dz * dz;
-      if (r2 > k.rc2sq) continue;
-      r = std::sqrt(r2);
-      inv = 1.0 / r;
-      hx = dx / r;
-      hy = dy / r;
-      hz = dz / r;
-    }
-    Bond& b = bonds[nb];
-    b.dx = dx;
-    b.dy = dy;
-    b.dz = dz;
-    b.r = r;
-    s.Il[nb] = i;
-    s.Jl[nb] = j;
-    nsum[2 * nb] = nsum[2 * nb + 1] = 0.0;
-    const Side ui{dx, dy, dz, r, inv, hx, hy, hz};
-    const Side uj{-dx, -dy, -dz, r, inv, -hx, -hy, -hz};
-
-    const Near* ni = nearby[i];
-    const Near* nj = nearby[j];
-    const int mi = nnear[i], mj = nnear[j];
-    // Room for every triplet this bond can add.
-    const std::size_t need = ntrip + mi + mj;
-    trips.reserve(need, k.stress);
-    int ai = 0, aj = 0;
-    while (ai < mi || aj < mj) {
-      const int ki = ai < mi ? ni[ai].k : INT_MAX;
-      const int kj = aj < mj ? nj[aj].k : INT_MAX;
-      const int kk = ki < kj ? ki : kj;
-      if (ki == kk) {
-        if (kk != j) addtriplet(i, j, 2 * nb, ui, ni[ai], k);
-        ++ai;
-      }
-      if (kj == kk) {
-        if (kk != i) addtriplet(j, i, 2 * nb + 1, uj, nj[aj], k);
-        ++aj;
-      }
-    }
-    ++nb;
-  }
-  flushtriplets(k);
-  s.Km = nb;
+  s.Km = tp.nb;
+  const std::size_t nt = tp.ntrip;
+  TripVals& v = trips;
+  v.reserve(nt, k.stress);
+  const TripTable tt{t.x, t.y, t.z, t.r, t.inv, t.hx, t.hy, t.hz, t.f, t.fd};
+  const TripOut out{v.fg.data(),  v.pix.data(), v.piy.data(), v.piz.data(), v.pjx.data(),
+                    v.pjy.data(), v.pjz.data(), v.pkx.data(), v.pky.data(), v.pkz.data(),
+                    k.stress ? v.qij.data() : nullptr, k.stress ? v.qik.data() : nullptr,
+                    k.stress ? v.qjk.data() : nullptr};
+  tripletblock(static_cast<int>(nt), tp.eu.data(), tp.ev.data(), tt, k.ang, k.stress, out);
+  const int* side = tp.side.data();
+  const double* fg = v.fg.data();
+  for (std::size_t q = 0; q < nt; ++q) nsum[side[q]] += fg[q];
 }
 
 // Bond energies; returns their sum in units of Unite.
@@ -374,12 +225,14 @@ inline void tripstress(State& s, int n, double m, double qa, double ax, double a
 void bondorderforces(bool stress) {
   State& s = sim;
   double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
-  const Triplets& t = trips;
-  const int *ti = t.i.data(), *tj = t.j.data(), *tk = t.k.data(), *side = t.side.data();
+  const BondTopo& tp = *topo;
+  const TripVals& t = trips;
+  const int *ti = tp.ti.data(), *tj = tp.tj.data(), *tk = tp.tk.data(), *side = tp.side.data();
   const double *pix = t.pix.data(), *piy = t.piy.data(), *piz = t.piz.data();
   const double *pjx = t.pjx.data(), *pjy = t.pjy.data(), *pjz = t.pjz.data();
   const double *pkx = t.pkx.data(), *pky = t.pky.data(), *pkz = t.pkz.data();
-  for (std::size_t q = 0; q < ntrip; ++q) {
+  const NearTab& nt = neart;
+  for (std::size_t q = 0; q < tp.ntrip; ++q) {
     const double jf = jfac[side[q]];
     const int i = ti[q], j = tj[q], k = tk[q];
     fx[i] += jf * pix[q];
@@ -392,8 +245,9 @@ void bondorderforces(bool stress) {
     fy[k] += -jf * pky[q];
     fz[k] += -jf * pkz[q];
     if (!stress) continue;
-    const double ux = t.ux[q], uy = t.uy[q], uz = t.uz[q];
-    const double vx = t.vx[q], vy = t.vy[q], vz = t.vz[q];
+    const int eu = tp.eu[q], ev = tp.ev[q];
+    const double ux = nt.x[eu], uy = nt.y[eu], uz = nt.z[eu];
+    const double vx = nt.x[ev], vy = nt.y[ev], vz = nt.z[ev];
     const double wx = vx - ux, wy = vy - uy, wz = vz - uz;
     const double m = -jf;
     tripstress(s, i, m, t.qij[q], ux, uy, uz, t.qik[q], vx, vy, vz);

@@ -12,6 +12,7 @@ namespace zc {
 
 PairList Nearpairs, Ljcpairs, Ljcupairs;
 unsigned Candidategen;
+unsigned Neargen;
 
 namespace {
 
@@ -144,6 +145,7 @@ bool guardlists(const Cell& cl) {
       }
     }
     Nearpairs.n = m;
+    ++Neargen;
     record(nearbuilt, finite, cl, 0, rnear, half);
   }
 

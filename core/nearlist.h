@@ -27,6 +27,8 @@ extern PairList Ljcpairs, Ljcupairs;
 
 // Counts bkeep's rebuilds of the candidate lists, which the sub-lists follow.
 extern unsigned Candidategen;
+// Counts the rebuilds of Nearpairs.
+extern unsigned Neargen;
 
 // Rebuilds the lists when they may have gone stale: an atom moved more than
 // half the skin (minimum image) since the last build, the atom count, a

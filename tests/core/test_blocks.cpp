@@ -96,43 +96,52 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> u(-1.0, 1.0), w(0.0, 1.0);
   const AngularConsts k = angularconsts(0.011304, 19.0 * 19.0, 2.5 * 2.5);
-  const int n = kTripBlock - 3;
-  TripIn in{};
-  for (int p = 0; p < n; ++p) {
-    double a[3] = {u(rng), u(rng), u(rng)}, b[3] = {u(rng), u(rng), u(rng)};
-    // Straight and folded angles, whose rounded cosine can pass +-1.
-    if (p % 7 == 0)
-      for (int d = 0; d < 3; ++d) b[d] = (p % 14 == 0 ? -0.7 : 1.3) * a[d];
-    const double ru = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    const double rv = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-    in.ux[p] = a[0], in.uy[p] = a[1], in.uz[p] = a[2], in.ur[p] = ru, in.uinv[p] = 1.0 / ru;
-    in.uhx[p] = a[0] / ru, in.uhy[p] = a[1] / ru, in.uhz[p] = a[2] / ru;
-    in.vx[p] = b[0], in.vy[p] = b[1], in.vz[p] = b[2], in.vr[p] = rv, in.vinv[p] = 1.0 / rv;
-    in.vhx[p] = b[0] / rv, in.vhy[p] = b[1] / rv, in.vhz[p] = b[2] / rv;
-    in.f[p] = p % 5 == 0 ? 1.0 : w(rng);
-    in.fd[p] = p % 5 == 0 ? 0.0 : -w(rng);
+  // Triplets draw on a table of entries, in any order and with repeats.
+  const int ne = 40, n = 61;
+  std::vector<double> tab(10 * ne);
+  double* x = tab.data();
+  double *y = x + ne, *z = y + ne, *r = z + ne, *inv = r + ne, *hx = inv + ne, *hy = hx + ne,
+         *hz = hy + ne, *f = hz + ne, *fd = f + ne;
+  for (int e = 0; e < ne; ++e) {
+    x[e] = u(rng), y[e] = u(rng), z[e] = u(rng);
+    // Parallel and antiparallel entries, whose rounded cosine can pass +-1.
+    if (e % 7 == 1)
+      x[e] = 1.3 * x[e - 1], y[e] = 1.3 * y[e - 1], z[e] = 1.3 * z[e - 1];
+    if (e % 7 == 2)
+      x[e] = -0.7 * x[e - 2], y[e] = -0.7 * y[e - 2], z[e] = -0.7 * z[e - 2];
+    r[e] = std::sqrt(x[e] * x[e] + y[e] * y[e] + z[e] * z[e]);
+    inv[e] = 1.0 / r[e];
+    hx[e] = x[e] / r[e], hy[e] = y[e] / r[e], hz[e] = z[e] / r[e];
+    f[e] = e % 5 == 0 ? 1.0 : w(rng);
+    fd[e] = e % 5 == 0 ? 0.0 : -w(rng);
   }
+  std::vector<int> eu(n), ev(n);
+  for (int p = 0; p < n; ++p) {
+    const int m = 7 * static_cast<int>(rng() % 6);
+    eu[p] = p % 3 == 0 ? m : static_cast<int>(rng() % ne);
+    ev[p] = p % 3 == 0 ? m + 1 + p % 2 : static_cast<int>(rng() % ne);
+  }
+  const TripTable t{x, y, z, r, inv, hx, hy, hz, f, fd};
   for (bool stress : {false, true}) {
-    std::vector<double> o(13 * kTripBlock);
+    std::vector<double> o(13 * n);
     double* c = o.data();
-    TripOut out{c,
-                c + 1 * kTripBlock, c + 2 * kTripBlock, c + 3 * kTripBlock, c + 4 * kTripBlock,
-                c + 5 * kTripBlock, c + 6 * kTripBlock, c + 7 * kTripBlock, c + 8 * kTripBlock,
-                c + 9 * kTripBlock, c + 10 * kTripBlock, c + 11 * kTripBlock, c + 12 * kTripBlock};
-    tripletblock(n, in, k, stress, out);
+    TripOut out{c,         c + 1 * n, c + 2 * n, c + 3 * n,  c + 4 * n,  c + 5 * n, c + 6 * n,
+                c + 7 * n, c + 8 * n, c + 9 * n, c + 10 * n, c + 11 * n, c + 12 * n};
+    tripletblock(n, eu.data(), ev.data(), t, k, stress, out);
+    int past = 0; // cosines that rounding pushed past +-1
     for (int p = 0; p < n; ++p) {
-      double cs = ((in.ux[p] * in.vx[p] + in.uy[p] * in.vy[p] + in.uz[p] * in.vz[p]) / in.ur[p]) *
-                  in.vinv[p];
+      const int a = eu[p], b = ev[p];
+      double cs = ((x[a] * x[b] + y[a] * y[b] + z[a] * z[b]) / r[a]) * inv[b];
+      past += cs > 1.0 || cs < -1.0;
       if (cs > 1.0) cs = 1.0;
       if (cs < -1.0) cs = -1.0;
-      const double f = in.f[p], fd = in.fd[p];
       const double g = angularg(cs, k.a0, k.c02, k.d02), gd = angulardg(cs, k.a0, k.c02, k.d02);
-      const double aij = -f * gd * in.uinv[p], aik = -f * gd * in.vinv[p], ac = -g * fd;
-      const double uh[3] = {in.uhx[p], in.uhy[p], in.uhz[p]}, vh[3] = {in.vhx[p], in.vhy[p], in.vhz[p]};
+      const double aij = -f[b] * gd * inv[a], aik = -f[b] * gd * inv[b], ac = -g * fd[b];
+      const double uh[3] = {hx[a], hy[a], hz[a]}, vh[3] = {hx[b], hy[b], hz[b]};
       const double* pi[3] = {out.pix, out.piy, out.piz};
       const double* pj[3] = {out.pjx, out.pjy, out.pjz};
       const double* pk[3] = {out.pkx, out.pky, out.pkz};
-      EXPECT_TRUE(samebits(out.fg[p], f * g)) << p;
+      EXPECT_TRUE(samebits(out.fg[p], f[b] * g)) << p;
       for (int d = 0; d < 3; ++d) {
         const double pij = aij * (vh[d] - cs * uh[d]), pik = aik * (uh[d] - cs * vh[d]);
         const double pc = ac * vh[d];
@@ -141,10 +150,11 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
         EXPECT_TRUE(samebits(pk[d][p], pik + pc)) << p << " " << d;
       }
       if (!stress) continue;
-      const double rij = in.ur[p], rik = in.vr[p];
-      EXPECT_TRUE(samebits(out.qij[p], in.uinv[p] * f * gd * (in.vinv[p] - cs / rij))) << p;
-      EXPECT_TRUE(samebits(out.qik[p], in.vinv[p] * (g * fd + f * gd * (in.uinv[p] - cs / rik)))) << p;
-      EXPECT_TRUE(samebits(out.qjk[p], -f * gd / (rij * rik))) << p;
+      const double rij = r[a], rik = r[b];
+      EXPECT_TRUE(samebits(out.qij[p], inv[a] * f[b] * gd * (inv[b] - cs / rij))) << p;
+      EXPECT_TRUE(samebits(out.qik[p], inv[b] * (g * fd[b] + f[b] * gd * (inv[a] - cs / rik)))) << p;
+      EXPECT_TRUE(samebits(out.qjk[p], -f[b] * gd / (rij * rik))) << p;
     }
+    EXPECT_GT(past, 0);
   }
 }

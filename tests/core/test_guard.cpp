@@ -89,6 +89,14 @@ TEST(Guard, OutputsEqualFreshListsAfterEveryKindOfMove) {
   s.Y[3] = s.Y[40];
   s.Z[3] = s.Z[40];
   expect_as_fresh("jump");
+  // A pair stretched across Rc2 and back by moves within half the skin: the
+  // same lists, another set of bonds.
+  for (const double d : {1.9, 2.02, 1.98}) {
+    s.X[3] = s.X[40];
+    s.Y[3] = s.Y[40];
+    s.Z[3] = s.Z[40] + d * aa;
+    expect_as_fresh("across Rc2");
+  }
   // An appended atom (as the viewer inserts one) near the sheet.
   const int n = s.Nmole;
   s.Ispe[n] = 1;

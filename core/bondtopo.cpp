@@ -119,6 +119,7 @@ void build(const Cell& cl, bool finite, double rc2sq, NearTab& t) {
     }
     topo.il[nb] = i;
     topo.jl[nb] = j;
+    topo.tfirst[nb] = topo.ntrip;
     topo.e[2 * nb] = ei;
     topo.e[2 * nb + 1] = ej;
     // For each third atom k, first centre i, then centre j.
@@ -142,6 +143,7 @@ void build(const Cell& cl, bool finite, double rc2sq, NearTab& t) {
     ++nb;
   }
   topo.nb = nb;
+  topo.tfirst[nb] = topo.ntrip;
 }
 
 } // namespace

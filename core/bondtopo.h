@@ -32,11 +32,12 @@ struct NearTab {
 // entries e[2b] and e[2b + 1]. Triplet q has centre ti, partner tj, third atom
 // tk, the side of its bond, and the entries eu (centre to partner) and ev
 // (centre to third atom); the triplets run by bond, and within a bond by
-// third atom, centre il before centre jl.
+// third atom, centre il before centre jl. The third atom is never il or jl.
 struct BondTopo {
   int nb;
   int il[NPAIRMAX], jl[NPAIRMAX];
   int e[2 * NPAIRMAX];
+  std::size_t tfirst[NPAIRMAX + 1]; // the triplets of bond b: tfirst[b] to tfirst[b + 1]
   std::size_t ntrip;
   std::vector<int> ti, tj, tk, side, eu, ev;
 };

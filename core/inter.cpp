@@ -12,6 +12,7 @@
 #include "bondtopo.h"
 #include "core.h"
 #include "cutoff.h"
+#include "forcescatter.h"
 #include "lj.h"
 #include "ljblock.h"
 #include "mimage.h"
@@ -32,12 +33,12 @@ struct Bond {
   double bbar;
 };
 
-// The values of the triplets, in the order of the topology's triplets, one
-// array to a field: fc G, the vectors pi, pj, pk, so that J pi, -J pj and
-// -J pk are the forces on i, j and k, and the radial coefficients of the
-// stress, filled only when the stress is wanted.
+// The values of the triplets, in the order of the topology's triplets: fc G,
+// the vectors pi, pj, pk (tripblock.h), so that J pi, -J pj and -J pk are the
+// forces on i, j and k, and the radial coefficients of the stress, filled
+// only when the stress is wanted.
 struct TripVals {
-  std::vector<double> fg, pix, piy, piz, pjx, pjy, pjz, pkx, pky, pkz;
+  std::vector<double> fg, rec;
   std::vector<double> qij, qik, qjk;
 
   // Room for n triplets (and their stress terms if asked); grows by at
@@ -45,7 +46,8 @@ struct TripVals {
   void reserve(std::size_t n, bool stress) {
     if (fg.size() < n) {
       const std::size_t m = std::max(n, 2 * fg.size());
-      for (auto* v : {&fg, &pix, &piy, &piz, &pjx, &pjy, &pjz, &pkx, &pky, &pkz}) v->resize(m);
+      fg.resize(m);
+      rec.resize(kTripRec * m);
     }
     if (stress && qij.size() < n) {
       const std::size_t m = std::max(n, 2 * qij.size());
@@ -65,6 +67,9 @@ NearTab neart;
 unsigned char nearflag[NPAIRMAX]; // guarded pair p is within Rc2
 const BondTopo* topo;
 TripVals trips;
+// The bond-order forces as they are summed, atom a at facc[a]: x, y, z and
+// a spare, for the packed additions.
+alignas(32) double facc[NMAX][4];
 
 struct Consts {
   double vr0, va0, lamr, lama;
@@ -130,10 +135,8 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   TripVals& v = trips;
   v.reserve(nt, k.stress);
   const TripTable tt{t.x, t.y, t.z, t.r, t.inv, t.hx, t.hy, t.hz, t.f, t.fd};
-  const TripOut out{v.fg.data(),  v.pix.data(), v.piy.data(), v.piz.data(), v.pjx.data(),
-                    v.pjy.data(), v.pjz.data(), v.pkx.data(), v.pky.data(), v.pkz.data(),
-                    k.stress ? v.qij.data() : nullptr, k.stress ? v.qik.data() : nullptr,
-                    k.stress ? v.qjk.data() : nullptr};
+  const TripOut out{v.fg.data(), v.rec.data(), k.stress ? v.qij.data() : nullptr,
+                    k.stress ? v.qik.data() : nullptr, k.stress ? v.qjk.data() : nullptr};
   tripletblock(static_cast<int>(nt), tp.eu.data(), tp.ev.data(), tt, k.ang, k.stress, out);
   const int* side = tp.side.data();
   const double* fg = v.fg.data();
@@ -192,19 +195,18 @@ inline void pairstress(State& s, int i, int j, double dx, double dy, double dz, 
 // Pair forces of the bonds.
 void pairforces(const Consts& k) {
   State& s = sim;
-  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   for (int b = 0; b < s.Km; ++b) {
     const Bond& bd = bonds[b];
     const int i = s.Il[b], j = s.Jl[b];
     const double vrd = k.vr0 * bd.er * (bd.f * (-k.lamr) + bd.fd);
     const double vad = k.va0 * bd.ea * (bd.f * (-k.lama) + bd.fd);
     const double g = (vrd - bd.bbar * vad) / bd.r;
-    fx[i] += g * bd.dx;
-    fy[i] += g * bd.dy;
-    fz[i] += g * bd.dz;
-    fx[j] -= g * bd.dx;
-    fy[j] -= g * bd.dy;
-    fz[j] -= g * bd.dz;
+    facc[i][0] += g * bd.dx;
+    facc[i][1] += g * bd.dy;
+    facc[i][2] += g * bd.dz;
+    facc[j][0] -= g * bd.dx;
+    facc[j][1] -= g * bd.dy;
+    facc[j][2] -= g * bd.dz;
     if (k.stress) pairstress(s, i, j, bd.dx, bd.dy, bd.dz, g);
   }
 }
@@ -224,27 +226,16 @@ inline void tripstress(State& s, int n, double m, double qa, double ax, double a
 // dE/dr / r for each side of the triangle, and sums to the virial.
 void bondorderforces(bool stress) {
   State& s = sim;
-  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
   const BondTopo& tp = *topo;
   const TripVals& t = trips;
-  const int *ti = tp.ti.data(), *tj = tp.tj.data(), *tk = tp.tk.data(), *side = tp.side.data();
-  const double *pix = t.pix.data(), *piy = t.piy.data(), *piz = t.piz.data();
-  const double *pjx = t.pjx.data(), *pjy = t.pjy.data(), *pjz = t.pjz.data();
-  const double *pkx = t.pkx.data(), *pky = t.pky.data(), *pkz = t.pkz.data();
+  tripletforces(TripForces{tp.nb, tp.il, tp.jl, tp.tfirst, tp.tk.data(), tp.side.data(), jfac,
+                           t.rec.data()},
+                &facc[0][0]);
+  if (!stress) return;
   const NearTab& nt = neart;
   for (std::size_t q = 0; q < tp.ntrip; ++q) {
-    const double jf = jfac[side[q]];
-    const int i = ti[q], j = tj[q], k = tk[q];
-    fx[i] += jf * pix[q];
-    fy[i] += jf * piy[q];
-    fz[i] += jf * piz[q];
-    fx[j] += -jf * pjx[q];
-    fy[j] += -jf * pjy[q];
-    fz[j] += -jf * pjz[q];
-    fx[k] += -jf * pkx[q];
-    fy[k] += -jf * pky[q];
-    fz[k] += -jf * pkz[q];
-    if (!stress) continue;
+    const double jf = jfac[tp.side[q]];
+    const int i = tp.ti[q], j = tp.tj[q], k = tp.tk[q];
     const int eu = tp.eu[q], ev = tp.ev[q];
     const double ux = nt.x[eu], uy = nt.y[eu], uz = nt.z[eu];
     const double vx = nt.x[ev], vy = nt.y[ev], vz = nt.z[ev];
@@ -392,12 +383,17 @@ void inter() {
   double ebo = bondenergies(k);
   ebo = ebo * s.Unite;
 
-  for (int a = 0; a < n; ++a) s.Fx[a] = s.Fy[a] = s.Fz[a] = 0.0;
+  for (int a = 0; a < n; ++a) facc[a][0] = facc[a][1] = facc[a][2] = facc[a][3] = 0.0;
   if (k.stress)
     for (int a = 0; a < n; ++a)
       s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;
   pairforces(k);
   bondorderforces(k.stress);
+  for (int a = 0; a < n; ++a) {
+    s.Fx[a] = facc[a][0];
+    s.Fy[a] = facc[a][1];
+    s.Fz[a] = facc[a][2];
+  }
 
   double elj = ljcarbon(cl, k.stress);
   elj = elj * s.Unite;

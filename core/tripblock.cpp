@@ -30,15 +30,19 @@ inline void onetriplet(int p, const int* eu, const int* ev, const TripTable& t,
   const double pijy = aij * (t.hy[b] - c * t.hy[a]), piky = aik * (t.hy[a] - c * t.hy[b]);
   const double pijz = aij * (t.hz[b] - c * t.hz[a]), pikz = aik * (t.hz[a] - c * t.hz[b]);
   const double pcx = ac * t.hx[b], pcy = ac * t.hy[b], pcz = ac * t.hz[b];
-  o.pix[p] = pijx + pikx + pcx;
-  o.piy[p] = pijy + piky + pcy;
-  o.piz[p] = pijz + pikz + pcz;
-  o.pjx[p] = pijx;
-  o.pjy[p] = pijy;
-  o.pjz[p] = pijz;
-  o.pkx[p] = pikx + pcx;
-  o.pky[p] = piky + pcy;
-  o.pkz[p] = pikz + pcz;
+  double* rec = o.rec + kTripRec * p;
+  rec[0] = pijx + pikx + pcx;
+  rec[1] = pijy + piky + pcy;
+  rec[2] = pijz + pikz + pcz;
+  rec[3] = 0.0;
+  rec[4] = pijx;
+  rec[5] = pijy;
+  rec[6] = pijz;
+  rec[7] = 0.0;
+  rec[8] = pikx + pcx;
+  rec[9] = piky + pcy;
+  rec[10] = pikz + pcz;
+  rec[11] = 0.0;
   if (stress) {
     const double rij = t.r[a], rik = t.r[b];
     o.qij[p] = t.inv[a] * f * gd * (t.inv[b] - c / rij);
@@ -57,6 +61,18 @@ ZC_AVX2 inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
 ZC_AVX2 inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
 ZC_AVX2 inline __m256d dvd(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
 ZC_AVX2 inline __m256d neg(__m256d a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+
+// Four vectors, one to a lane of x, y, z, stored as x, y, z, 0 at r, r +
+// kTripRec, r + 2 kTripRec and r + 3 kTripRec.
+ZC_AVX2 inline void records(double* r, __m256d x, __m256d y, __m256d z) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d xy02 = _mm256_unpacklo_pd(x, y), xy13 = _mm256_unpackhi_pd(x, y);
+  const __m256d z02 = _mm256_unpacklo_pd(z, zero), z13 = _mm256_unpackhi_pd(z, zero);
+  _mm256_storeu_pd(r, _mm256_permute2f128_pd(xy02, z02, 0x20));
+  _mm256_storeu_pd(r + kTripRec, _mm256_permute2f128_pd(xy13, z13, 0x20));
+  _mm256_storeu_pd(r + 2 * kTripRec, _mm256_permute2f128_pd(xy02, z02, 0x31));
+  _mm256_storeu_pd(r + 3 * kTripRec, _mm256_permute2f128_pd(xy13, z13, 0x31));
+}
 
 // Field a of four entries, loaded one by one: faster than the gather
 // instruction on the processors measured.
@@ -97,15 +113,10 @@ ZC_AVX2 void avx2block(int n, const int* eu, const int* ev, const TripTable& t,
     const __m256d pijy = mul(aij, sub(vhy, mul(c, uhy))), piky = mul(aik, sub(uhy, mul(c, vhy)));
     const __m256d pijz = mul(aij, sub(vhz, mul(c, uhz))), pikz = mul(aik, sub(uhz, mul(c, vhz)));
     const __m256d pcx = mul(ac, vhx), pcy = mul(ac, vhy), pcz = mul(ac, vhz);
-    st(o.pix, p, add(add(pijx, pikx), pcx));
-    st(o.piy, p, add(add(pijy, piky), pcy));
-    st(o.piz, p, add(add(pijz, pikz), pcz));
-    st(o.pjx, p, pijx);
-    st(o.pjy, p, pijy);
-    st(o.pjz, p, pijz);
-    st(o.pkx, p, add(pikx, pcx));
-    st(o.pky, p, add(piky, pcy));
-    st(o.pkz, p, add(pikz, pcz));
+    double* rec = o.rec + kTripRec * p;
+    records(rec, add(add(pijx, pikx), pcx), add(add(pijy, piky), pcy), add(add(pijz, pikz), pcz));
+    records(rec + 4, pijx, pijy, pijz);
+    records(rec + 8, add(pikx, pcx), add(piky, pcy), add(pikz, pcz));
     if (stress) {
       const __m256d rik = gat(t.r, b);
       const __m256d fgd = mul(f, gd);

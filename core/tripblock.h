@@ -5,6 +5,7 @@
 #pragma once
 
 #include "angular.h"
+#include "forcescatter.h"
 
 namespace zc {
 
@@ -15,12 +16,12 @@ struct TripTable {
   const double *x, *y, *z, *r, *inv, *hx, *hy, *hz, *f, *fd;
 };
 
-// Where each triplet's results go, n entries from each pointer: fc G for
-// the angular sum, the derivative vectors pi = Pij + Pik + Pc, pj = Pij,
-// pk = Pik + Pc, and, if asked, the stress coefficients Qij, Qik, Qjk.
+// Where each triplet's results go: fc G for the angular sum (fg[q]); the
+// derivative vectors pi = Pij + Pik + Pc, pj = Pij, pk = Pik + Pc, each as
+// x, y, z and a zero, at rec + kTripRec q; and, if asked, the stress
+// coefficients Qij, Qik, Qjk.
 struct TripOut {
-  double* fg;
-  double *pix, *piy, *piz, *pjx, *pjy, *pjz, *pkx, *pky, *pkz;
+  double *fg, *rec;
   double *qij, *qik, *qjk;
 };
 

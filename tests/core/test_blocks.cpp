@@ -16,6 +16,7 @@
 #include "ljblock.h"
 #include "mimage.h"
 #include "pairblock.h"
+#include "forcescatter.h"
 #include "tripblock.h"
 
 using namespace zc;
@@ -123,10 +124,8 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
   }
   const TripTable t{x, y, z, r, inv, hx, hy, hz, f, fd};
   for (bool stress : {false, true}) {
-    std::vector<double> o(13 * n);
-    double* c = o.data();
-    TripOut out{c,         c + 1 * n, c + 2 * n, c + 3 * n,  c + 4 * n,  c + 5 * n, c + 6 * n,
-                c + 7 * n, c + 8 * n, c + 9 * n, c + 10 * n, c + 11 * n, c + 12 * n};
+    std::vector<double> fg(n), rec(kTripRec * n, 1.0), q(3 * n);
+    TripOut out{fg.data(), rec.data(), q.data(), q.data() + n, q.data() + 2 * n};
     tripletblock(n, eu.data(), ev.data(), t, k, stress, out);
     int past = 0; // cosines that rounding pushed past +-1
     for (int p = 0; p < n; ++p) {
@@ -138,17 +137,17 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
       const double g = angularg(cs, k.a0, k.c02, k.d02), gd = angulardg(cs, k.a0, k.c02, k.d02);
       const double aij = -f[b] * gd * inv[a], aik = -f[b] * gd * inv[b], ac = -g * fd[b];
       const double uh[3] = {hx[a], hy[a], hz[a]}, vh[3] = {hx[b], hy[b], hz[b]};
-      const double* pi[3] = {out.pix, out.piy, out.piz};
-      const double* pj[3] = {out.pjx, out.pjy, out.pjz};
-      const double* pk[3] = {out.pkx, out.pky, out.pkz};
+      const double* pi = out.rec + kTripRec * p;
+      const double *pj = pi + 4, *pk = pi + 8;
       EXPECT_TRUE(samebits(out.fg[p], f[b] * g)) << p;
       for (int d = 0; d < 3; ++d) {
         const double pij = aij * (vh[d] - cs * uh[d]), pik = aik * (uh[d] - cs * vh[d]);
         const double pc = ac * vh[d];
-        EXPECT_TRUE(samebits(pi[d][p], pij + pik + pc)) << p << " " << d;
-        EXPECT_TRUE(samebits(pj[d][p], pij)) << p << " " << d;
-        EXPECT_TRUE(samebits(pk[d][p], pik + pc)) << p << " " << d;
+        EXPECT_TRUE(samebits(pi[d], pij + pik + pc)) << p << " " << d;
+        EXPECT_TRUE(samebits(pj[d], pij)) << p << " " << d;
+        EXPECT_TRUE(samebits(pk[d], pik + pc)) << p << " " << d;
       }
+      EXPECT_TRUE(pi[3] == 0.0 && pj[3] == 0.0 && pk[3] == 0.0) << p;
       if (!stress) continue;
       const double rij = r[a], rik = r[b];
       EXPECT_TRUE(samebits(out.qij[p], inv[a] * f[b] * gd * (inv[b] - cs / rij))) << p;
@@ -157,4 +156,54 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
     }
     EXPECT_GT(past, 0);
   }
+}
+
+// Triplets of a few bonds sharing atoms, with both kinds of side in any
+// order and runs of different lengths (none, one, several), against the
+// additions made triplet by triplet in order.
+TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
+  std::mt19937_64 rng(4);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int natom = 9;
+  const std::vector<std::pair<int, int>> bond = {{0, 1}, {0, 2}, {1, 2}, {2, 5}, {3, 4}, {0, 8}};
+  std::vector<int> il, jl, tk, side;
+  std::vector<std::size_t> tfirst;
+  for (std::size_t b = 0; b < bond.size(); ++b) {
+    il.push_back(bond[b].first);
+    jl.push_back(bond[b].second);
+    tfirst.push_back(tk.size());
+    const int ntrip = b == 4 ? 0 : static_cast<int>(b % 3) * 3 + 1;
+    for (int q = 0; q < ntrip; ++q) {
+      int k;
+      do k = static_cast<int>(rng() % natom);
+      while (k == bond[b].first || k == bond[b].second);
+      tk.push_back(k);
+      side.push_back(static_cast<int>(2 * b + rng() % 2));
+    }
+  }
+  tfirst.push_back(tk.size());
+  const std::size_t nt = tk.size();
+  std::vector<double> jf(2 * bond.size()), rec(kTripRec * nt), f(4 * natom), want;
+  for (double& v : jf) v = u(rng);
+  for (std::size_t q = 0; q < nt; ++q)
+    for (int d = 0; d < kTripRec; ++d) rec[kTripRec * q + d] = d % 4 == 3 ? 0.0 : u(rng);
+  for (double& v : f) v = u(rng);
+  want = f;
+  for (std::size_t b = 0; b < bond.size(); ++b)
+    for (std::size_t q = tfirst[b]; q < tfirst[b + 1]; ++q) {
+      const bool odd = side[q] % 2;
+      const int i = odd ? jl[b] : il[b], j = odd ? il[b] : jl[b], k = tk[q];
+      const double J = jf[side[q]];
+      const double* p = &rec[kTripRec * q];
+      for (int d = 0; d < 3; ++d) {
+        want[4 * i + d] += J * p[d];
+        want[4 * j + d] += -J * p[4 + d];
+        want[4 * k + d] += -J * p[8 + d];
+      }
+    }
+  tripletforces(TripForces{static_cast<int>(bond.size()), il.data(), jl.data(), tfirst.data(),
+                           tk.data(), side.data(), jf.data(), rec.data()},
+                f.data());
+  for (int a = 0; a < natom; ++a)
+    for (int d = 0; d < 3; ++d) EXPECT_TRUE(samebits(f[4 * a + d], want[4 * a + d])) << a << " " << d;
 }

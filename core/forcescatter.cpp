@@ -1,0 +1,71 @@
+// The triplet-by-triplet form and, on x86-64 processors with AVX2 under GCC
+// or Clang, a packed form chosen at start-up that holds the bond atoms' sums.
+// Both do the same IEEE additions on each atom in the same order.
+#include "forcescatter.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZC_SCATTER_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace zc {
+
+namespace {
+
+void plainforces(const TripForces& t, double* f) {
+  for (int b = 0; b < t.nb; ++b)
+    for (std::size_t q = t.tfirst[b]; q < t.tfirst[b + 1]; ++q) {
+      const bool odd = t.side[q] & 1;
+      const int i = odd ? t.jl[b] : t.il[b], j = odd ? t.il[b] : t.jl[b], k = t.tk[q];
+      const double jf = t.jf[t.side[q]];
+      const double* p = t.rec + kTripRec * q;
+      for (int d = 0; d < 3; ++d) {
+        f[4 * i + d] += jf * p[d];
+        f[4 * j + d] += -jf * p[4 + d];
+        f[4 * k + d] += -jf * p[8 + d];
+      }
+    }
+}
+
+#if defined(ZC_SCATTER_AVX2)
+
+__attribute__((target("avx2"))) void avx2forces(const TripForces& t, double* f) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (int b = 0; b < t.nb; ++b) {
+    double* fi = f + 4 * t.il[b];
+    double* fj = f + 4 * t.jl[b];
+    __m256d ai = _mm256_loadu_pd(fi), aj = _mm256_loadu_pd(fj);
+    for (std::size_t q = t.tfirst[b]; q < t.tfirst[b + 1]; ++q) {
+      const int sd = t.side[q];
+      const __m256d jf = _mm256_broadcast_sd(t.jf + sd);
+      const __m256d mjf = _mm256_xor_pd(jf, sign);
+      const double* p = t.rec + kTripRec * q;
+      const __m256d centre = _mm256_mul_pd(jf, _mm256_loadu_pd(p));
+      const __m256d partner = _mm256_mul_pd(mjf, _mm256_loadu_pd(p + 4));
+      const __m256d third = _mm256_mul_pd(mjf, _mm256_loadu_pd(p + 8));
+      // All ones on an odd side, where jl[b] is the centre.
+      const __m256d odd = _mm256_castsi256_pd(_mm256_set1_epi64x(-static_cast<long long>(sd & 1)));
+      ai = _mm256_add_pd(ai, _mm256_blendv_pd(centre, partner, odd));
+      aj = _mm256_add_pd(aj, _mm256_blendv_pd(partner, centre, odd));
+      double* fk = f + 4 * t.tk[q];
+      _mm256_storeu_pd(fk, _mm256_add_pd(_mm256_loadu_pd(fk), third));
+    }
+    _mm256_storeu_pd(fi, ai);
+    _mm256_storeu_pd(fj, aj);
+  }
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+#endif
+
+} // namespace
+
+void tripletforces(const TripForces& t, double* f) {
+#if defined(ZC_SCATTER_AVX2)
+  if (kAvx2) return avx2forces(t, f);
+#endif
+  plainforces(t, f);
+}
+
+} // namespace zc

@@ -1,0 +1,33 @@
+// The bond-order forces of the triplets, added atom by atom in triplet
+// order. Every triplet of a bond acts on both bond atoms, so where the
+// processor allows their sums are held in registers over the bond's
+// triplets, each atom's x, y, z in one: the same additions in the same order,
+// with the bits of the triplet-by-triplet form.
+#pragma once
+
+#include <cstddef>
+
+namespace zc {
+
+// Doubles per triplet in the vector record: pi, pj, pk, each as x, y, z
+// and a zero.
+inline constexpr int kTripRec = 12;
+
+// The triplets of nb bonds: bond b joins il[b] and jl[b], its triplets run
+// from tfirst[b] to tfirst[b + 1]; triplet q has the third atom tk[q], the
+// bond side side[q] (even: centre il[b], partner jl[b]; odd: the reverse),
+// and its vectors at rec + kTripRec q; the third atom is never il[b] or
+// jl[b]. jf holds J of each bond side.
+struct TripForces {
+  int nb;
+  const int *il, *jl;
+  const std::size_t* tfirst;
+  const int *tk, *side;
+  const double *jf, *rec;
+};
+
+// Adds, triplet by triplet, J pi to the centre, -J pj to the partner and
+// -J pk to the third atom, to f (atom a at f + 4a: x, y, z and a spare).
+void tripletforces(const TripForces& t, double* f);
+
+} // namespace zc

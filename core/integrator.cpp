@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core.h"
+#include "gearblock.h"
 #include "kinetic.h"
 #include "spring.h"
 
@@ -115,44 +116,16 @@ void gearcoef() {
 void gearprec() {
   State& s = sim;
   const int n = s.Nmole;
-  const auto& a = s.Af;
-  for (int i = 0; i < n; ++i) {
-    const double x = s.X[i], y = s.Y[i], z = s.Z[i];
-    const double vx = s.Vx[i], vy = s.Vy[i], vz = s.Vz[i];
-    s.X[i] = a[1][1] * x + a[1][2] * vx + a[1][3] * s.Ax3[i] + a[1][4] * s.Ax2[i] + a[1][5] * s.Ax1[i];
-    s.Y[i] = a[1][1] * y + a[1][2] * vy + a[1][3] * s.Ay3[i] + a[1][4] * s.Ay2[i] + a[1][5] * s.Ay1[i];
-    s.Z[i] = a[1][1] * z + a[1][2] * vz + a[1][3] * s.Az3[i] + a[1][4] * s.Az2[i] + a[1][5] * s.Az1[i];
-    s.Vx[i] = a[2][2] * vx + a[2][3] * s.Ax3[i] + a[2][4] * s.Ax2[i] + a[2][5] * s.Ax1[i];
-    s.Vy[i] = a[2][2] * vy + a[2][3] * s.Ay3[i] + a[2][4] * s.Ay2[i] + a[2][5] * s.Ay1[i];
-    s.Vz[i] = a[2][2] * vz + a[2][3] * s.Az3[i] + a[2][4] * s.Az2[i] + a[2][5] * s.Az1[i];
-    Px[i] = a[3][3] * s.Ax3[i] + a[3][4] * s.Ax2[i] + a[3][5] * s.Ax1[i];
-    Py[i] = a[3][3] * s.Ay3[i] + a[3][4] * s.Ay2[i] + a[3][5] * s.Ay1[i];
-    Pz[i] = a[3][3] * s.Az3[i] + a[3][4] * s.Az2[i] + a[3][5] * s.Az1[i];
-  }
+  gearpredict(n, s.Af, s.X, s.Vx, s.Ax1, s.Ax2, s.Ax3, Px);
+  gearpredict(n, s.Af, s.Y, s.Vy, s.Ay1, s.Ay2, s.Ay3, Py);
+  gearpredict(n, s.Af, s.Z, s.Vz, s.Az1, s.Az2, s.Az3, Pz);
   s.Times += s.Dtd * s.Tunit;
-  for (int i = 0; i < n; ++i) {
-    s.Ax1[i] = s.Ax2[i];
-    s.Ay1[i] = s.Ay2[i];
-    s.Az1[i] = s.Az2[i];
-    s.Ax2[i] = s.Ax3[i];
-    s.Ay2[i] = s.Ay3[i];
-    s.Az2[i] = s.Az3[i];
-  }
   inter();
   springforce();
   const double c1 = s.Saf[1], c2 = s.Saf[2], c3 = s.Saf[3];
-  for (int i = 0; i < n; ++i) {
-    const double dx = s.Fx[i] - Px[i], dy = s.Fy[i] - Py[i], dz = s.Fz[i] - Pz[i];
-    s.X[i] = s.X[i] + c1 * dx;
-    s.Y[i] = s.Y[i] + c1 * dy;
-    s.Z[i] = s.Z[i] + c1 * dz;
-    s.Vx[i] = s.Vx[i] + c2 * dx;
-    s.Vy[i] = s.Vy[i] + c2 * dy;
-    s.Vz[i] = s.Vz[i] + c2 * dz;
-    s.Ax3[i] = Px[i] + c3 * dx;
-    s.Ay3[i] = Py[i] + c3 * dy;
-    s.Az3[i] = Pz[i] + c3 * dz;
-  }
+  gearcorrect(n, c1, c2, c3, s.Fx, Px, s.X, s.Vx, s.Ax3);
+  gearcorrect(n, c1, c2, c3, s.Fy, Py, s.Y, s.Vy, s.Ay3);
+  gearcorrect(n, c1, c2, c3, s.Fz, Pz, s.Z, s.Vz, s.Az3);
   pbc();
   boundc();
   kinetic();

@@ -17,6 +17,7 @@
 #include "mimage.h"
 #include "pairblock.h"
 #include "forcescatter.h"
+#include "gearblock.h"
 #include "tripblock.h"
 
 using namespace zc;
@@ -206,4 +207,40 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
                 f.data());
   for (int a = 0; a < natom; ++a)
     for (int d = 0; d < 3; ++d) EXPECT_TRUE(samebits(f[4 * a + d], want[4 * a + d])) << a << " " << d;
+}
+
+// The Gear steps over a length that is not a multiple of four, with the
+// coefficients of a real time step, against the atom-by-atom formulas.
+TEST(GearBlock, PredictorAndCorrectorMatchTheAtomByAtomForm) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int n = 13;
+  double af[6][6] = {};
+  const double h = 0.0173;
+  af[1][1] = 1.0, af[1][2] = h, af[1][3] = (19 * (h * h)) / 24, af[1][4] = (-10 * (h * h)) / 24;
+  af[1][5] = (3 * (h * h)) / 24, af[2][2] = 1.0, af[2][3] = (23 * h) / 12;
+  af[2][4] = (-16 * h) / 12, af[2][5] = (5 * h) / 12, af[3][3] = 3.0, af[3][4] = -3.0;
+  af[3][5] = 1.0;
+  std::vector<double> x(n), v(n), a1(n), a2(n), a3(n), p(n), f(n);
+  for (auto* a : {&x, &v, &a1, &a2, &a3, &f})
+    for (double& e : *a) e = u(rng);
+  const std::vector<double> x0 = x, v0 = v, h1 = a1, h2 = a2, h3 = a3;
+  gearpredict(n, af, x.data(), v.data(), a1.data(), a2.data(), a3.data(), p.data());
+  for (int i = 0; i < n; ++i) {
+    EXPECT_TRUE(samebits(x[i], af[1][1] * x0[i] + af[1][2] * v0[i] + af[1][3] * h3[i] +
+                                   af[1][4] * h2[i] + af[1][5] * h1[i])) << i;
+    EXPECT_TRUE(samebits(v[i], af[2][2] * v0[i] + af[2][3] * h3[i] + af[2][4] * h2[i] +
+                                   af[2][5] * h1[i])) << i;
+    EXPECT_TRUE(samebits(p[i], af[3][3] * h3[i] + af[3][4] * h2[i] + af[3][5] * h1[i])) << i;
+    EXPECT_TRUE(samebits(a1[i], h2[i]) && samebits(a2[i], h3[i])) << i;
+  }
+  const double c1 = (19 * (h * h)) / 240, c2 = (3 * h) / 8, c3 = 1.0;
+  const std::vector<double> xp = x, vp = v;
+  gearcorrect(n, c1, c2, c3, f.data(), p.data(), x.data(), v.data(), a3.data());
+  for (int i = 0; i < n; ++i) {
+    const double d = f[i] - p[i];
+    EXPECT_TRUE(samebits(x[i], xp[i] + c1 * d)) << i;
+    EXPECT_TRUE(samebits(v[i], vp[i] + c2 * d)) << i;
+    EXPECT_TRUE(samebits(a3[i], p[i] + c3 * d)) << i;
+  }
 }

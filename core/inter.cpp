@@ -128,7 +128,6 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
     bd.r = t.r[e];
     s.Il[b] = tp.il[b];
     s.Jl[b] = tp.jl[b];
-    nsum[2 * b] = nsum[2 * b + 1] = 0.0;
   }
   s.Km = tp.nb;
   const std::size_t nt = tp.ntrip;
@@ -138,9 +137,20 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   const TripOut out{v.fg.data(), v.rec.data(), k.stress ? v.qij.data() : nullptr,
                     k.stress ? v.qik.data() : nullptr, k.stress ? v.qjk.data() : nullptr};
   tripletblock(static_cast<int>(nt), tp.eu.data(), tp.ev.data(), tt, k.ang, k.stress, out);
+  // Each side's sum held over its bond's triplets; adding +0.0 for the other
+  // side's triplets changes no bit, since a sum begun at +0.0 is never -0.0.
   const int* side = tp.side.data();
   const double* fg = v.fg.data();
-  for (std::size_t q = 0; q < nt; ++q) nsum[side[q]] += fg[q];
+  for (int b = 0; b < tp.nb; ++b) {
+    double n0 = 0.0, n1 = 0.0;
+    for (std::size_t q = tp.tfirst[b]; q < tp.tfirst[b + 1]; ++q) {
+      const bool odd = side[q] & 1;
+      n0 += odd ? 0.0 : fg[q];
+      n1 += odd ? fg[q] : 0.0;
+    }
+    nsum[2 * b] = n0;
+    nsum[2 * b + 1] = n1;
+  }
 }
 
 // Bond energies; returns their sum in units of Unite.

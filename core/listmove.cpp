@@ -2,6 +2,7 @@
 #include "listmove.h"
 
 #include "mimage.h"
+#include "moveblock.h"
 #include "state.h"
 
 namespace zc {
@@ -29,13 +30,7 @@ bool listmoved() {
   const Cell c = cell();
   const double half = 0.5 * (1.3 * s.Rc2 - s.Rc2);
   const double lim = half * half;
-  for (int i = 0; i < n; ++i) {
-    const double dx = mimage(s.X[i] - X0[i], c.Lx, c.px);
-    const double dy = mimage(s.Y[i] - Y0[i], c.Ly, c.py);
-    const double dz = mimage(s.Z[i] - Z0[i], c.Lz, c.pz);
-    if (dx * dx + dy * dy + dz * dz > lim) return true;
-  }
-  return false;
+  return movedbeyond(n, s.X, s.Y, s.Z, X0, Y0, Z0, c, lim, false);
 }
 
 } // namespace zc

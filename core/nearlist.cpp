@@ -7,6 +7,9 @@
 #include "nearlist.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "moveblock.h"
 
 namespace zc {
 
@@ -65,16 +68,9 @@ bool stale(const Built& b, const Cell& cl, unsigned gen, double reach, double ha
   if (!b.valid || b.n != s.Nmole || b.gen != gen || !samecell(b.cl, cl) || b.reach != reach ||
       b.half != half)
     return true;
-  const double h2 = half * half;
-  for (int i = 0; i < s.Nmole; ++i) {
-    if (b.spe[i] != s.Ispe[i]) return true;
-    const double dx = mimage(s.X[i] - b.x[i], cl.Lx, cl.px);
-    const double dy = mimage(s.Y[i] - b.y[i], cl.Ly, cl.py);
-    const double dz = mimage(s.Z[i] - b.z[i], cl.Lz, cl.pz);
-    // Written so that a non-finite displacement counts as moved.
-    if (!(dx * dx + dy * dy + dz * dz <= h2)) return true;
-  }
-  return false;
+  if (std::memcmp(b.spe, s.Ispe, sizeof(int) * s.Nmole) != 0) return true;
+  // A non-finite displacement counts as moved.
+  return movedbeyond(s.Nmole, s.X, s.Y, s.Z, b.x, b.y, b.z, cl, half * half, true);
 }
 
 // Lists built from non-finite coordinates are rebuilt at every call.

@@ -15,6 +15,7 @@
 #include "lj.h"
 #include "ljblock.h"
 #include "mimage.h"
+#include "moveblock.h"
 #include "pairblock.h"
 #include "forcescatter.h"
 #include "gearblock.h"
@@ -242,5 +243,41 @@ TEST(GearBlock, PredictorAndCorrectorMatchTheAtomByAtomForm) {
     EXPECT_TRUE(samebits(x[i], xp[i] + c1 * d)) << i;
     EXPECT_TRUE(samebits(v[i], vp[i] + c2 * d)) << i;
     EXPECT_TRUE(samebits(a3[i], p[i] + c3 * d)) << i;
+  }
+}
+
+// The displacement test against the atom-by-atom form: one atom moved, in
+// the four-wide part or the tail, past or within the limit, across a
+// periodic edge, or to NaN (which counts as moved only when asked).
+TEST(MoveBlock, AnswersAsTheAtomByAtomForm) {
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  const Cell c{1.0, 1.2, 1.0, true, true, false};
+  const int n = 11;
+  const double lim = 0.01, nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> x0(n), y0(n), z0(n);
+  for (int i = 0; i < n; ++i) x0[i] = u(rng), y0[i] = u(rng), z0[i] = u(rng);
+  const struct {
+    int atom;
+    double dx, dz;
+  } cases[] = {{2, 0.05, 0.0}, {2, 0.2, 0.0}, {9, 0.2, 0.0}, {9, 0.0, 0.2}, {4, 0.99, 0.0},
+               {4, 0.9, 0.0},  {5, nan, 0.0}, {10, 0.0, nan}, {0, 0.0, 0.0}};
+  for (const auto& k : cases) {
+    std::vector<double> x = x0, y = y0, z = z0;
+    x[k.atom] += k.dx;
+    z[k.atom] += k.dz;
+    for (bool nanmoves : {false, true}) {
+      bool want = false;
+      for (int i = 0; i < n; ++i) {
+        const double dx = mimage(x[i] - x0[i], c.Lx, c.px), dy = mimage(y[i] - y0[i], c.Ly, c.py);
+        const double dz = mimage(z[i] - z0[i], c.Lz, c.pz);
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        want = want || (nanmoves ? !(d2 <= lim) : d2 > lim);
+      }
+      EXPECT_EQ(movedbeyond(n, x.data(), y.data(), z.data(), x0.data(), y0.data(), z0.data(), c,
+                            lim, nanmoves),
+                want)
+          << k.atom << " " << k.dx << " " << k.dz << " " << nanmoves;
+    }
   }
 }

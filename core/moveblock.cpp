@@ -3,10 +3,7 @@
 // comparisons, so the same answer.
 #include "moveblock.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZC_MOVE_AVX2 1
-#include <immintrin.h>
-#endif
+#include "image4.h"
 
 namespace zc {
 
@@ -29,17 +26,9 @@ bool scalarmoved(int n, const double* x, const double* y, const double* z, const
   return false;
 }
 
-#if defined(ZC_MOVE_AVX2)
+#if defined(ZC_IMAGE4)
 
 #define ZC_AVX2 __attribute__((target("avx2")))
-
-// mimage on four displacements: each test corrects at most once.
-ZC_AVX2 inline __m256d image4(__m256d d, double L, bool periodic) {
-  if (!periodic) return d;
-  const __m256d vl = _mm256_set1_pd(L), h = _mm256_set1_pd(L / 2), mh = _mm256_set1_pd(-L / 2);
-  d = _mm256_blendv_pd(d, _mm256_add_pd(d, vl), _mm256_cmp_pd(d, mh, _CMP_LT_OQ));
-  return _mm256_blendv_pd(d, _mm256_sub_pd(d, vl), _mm256_cmp_pd(d, h, _CMP_GT_OQ));
-}
 
 ZC_AVX2 bool avx2moved(int n, const double* x, const double* y, const double* z,
                        const double* x0, const double* y0, const double* z0, const Cell& c,
@@ -69,7 +58,7 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 bool movedbeyond(int n, const double* x, const double* y, const double* z, const double* x0,
                  const double* y0, const double* z0, const Cell& c, double lim2, bool nanmoves) {
-#if defined(ZC_MOVE_AVX2)
+#if defined(ZC_IMAGE4)
   if (kAvx2) return avx2moved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);
 #endif
   return scalarmoved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);

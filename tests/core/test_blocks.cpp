@@ -5,6 +5,7 @@
 // uncertain and out-of-range cases, NaN, and separations at half an edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "mimage.h"
 #include "moveblock.h"
 #include "pairblock.h"
+#include "pairscan.h"
 #include "forcescatter.h"
 #include "gearblock.h"
 #include "tripblock.h"
@@ -279,5 +281,48 @@ TEST(MoveBlock, AnswersAsTheAtomByAtomForm) {
                 want)
           << k.atom << " " << k.dx << " " << k.dz << " " << nanmoves;
     }
+  }
+}
+
+// The candidate search against the pair-by-pair search it replaces, with
+// its early outs: mixed species, a periodic and an open axis, pairs across
+// the periodic edge, and one pair at exactly the reach, which only the
+// inclusive test keeps.
+TEST(PairScan, ListsMatchThePairByPairSearch) {
+  sim = State{};
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  const int n = 37;
+  const int species[] = {1, 2, 4};
+  for (int i = 0; i < n; ++i) {
+    sim.Ispe[i] = species[rng() % 3];
+    sim.X[i] = u(rng), sim.Y[i] = 0.3 * u(rng), sim.Z[i] = 0.3 * u(rng);
+  }
+  sim.X[5] = 0.125, sim.Y[5] = 0.0, sim.Z[5] = 0.0, sim.Ispe[5] = 1;
+  sim.X[9] = 0.375, sim.Y[9] = 0.0, sim.Z[9] = 0.0, sim.Ispe[9] = 1;
+  const double reach2 = 0.25 * 0.25;
+  const Cell c{1.0, 1.0, 1.0, true, false, true};
+  bool keep[NPCODE] = {};
+  keep[2] = keep[3] = keep[8] = true;
+  for (bool strict : {true, false}) {
+    std::vector<int> oj(NPAIRMAX), ok(NPAIRMAX);
+    const int m = pairscan(n, c, keep, reach2, strict, oj.data(), ok.data());
+    std::vector<std::pair<int, int>> got, want;
+    for (int p = 0; p < m; ++p) got.emplace_back(oj[p], ok[p]);
+    for (int j = 0; j < n - 1; ++j)
+      for (int k = j + 1; k < n; ++k) {
+        if (!keep[sim.Ispe[j] + sim.Ispe[k]]) continue;
+        const double dx = mimage(sim.X[k] - sim.X[j], c.Lx, c.px);
+        if (strict ? dx * dx >= reach2 : dx * dx > reach2) continue;
+        const double dy = mimage(sim.Y[k] - sim.Y[j], c.Ly, c.py);
+        if (strict ? dy * dy >= reach2 : dy * dy > reach2) continue;
+        const double dz = mimage(sim.Z[k] - sim.Z[j], c.Lz, c.pz);
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        if (strict ? d2 < reach2 : d2 <= reach2) want.emplace_back(j, k);
+      }
+    EXPECT_EQ(got, want) << strict;
+    const bool edge = std::find(got.begin(), got.end(), std::make_pair(5, 9)) != got.end();
+    EXPECT_EQ(edge, !strict);
+    EXPECT_GT(want.size(), 30u);
   }
 }

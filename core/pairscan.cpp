@@ -1,0 +1,87 @@
+// The pair-by-pair form and, on x86-64 processors with AVX2 under GCC or
+// Clang, a four-wide form chosen at start-up: the same separations and the
+// same comparisons, so the same lists.
+#include "pairscan.h"
+
+#include "image4.h"
+
+namespace zc {
+
+namespace {
+
+// A species outside the codes (never read from input) passes no filter.
+inline bool passes(const bool* keep, int code) { return code >= 0 && code < NPCODE && keep[code]; }
+
+inline bool within(const Cell& c, int j, int k, double reach2, bool strict) {
+  double dx, dy, dz;
+  separation(c, j, k, dx, dy, dz);
+  const double d2 = dx * dx + dy * dy + dz * dz;
+  return strict ? d2 < reach2 : d2 <= reach2;
+}
+
+int scalarscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj,
+               int* ok) {
+  const int* spe = sim.Ispe;
+  int m = 0;
+  for (int j = 0; j < n - 1; ++j)
+    for (int k = j + 1; k < n; ++k)
+      if (passes(keep, spe[j] + spe[k]) && within(c, j, k, reach2, strict)) {
+        oj[m] = j;
+        ok[m] = k;
+        ++m;
+      }
+  return m;
+}
+
+#if defined(ZC_IMAGE4)
+
+__attribute__((target("avx2"))) int avx2scan(int n, const Cell& c, const bool* keep,
+                                             double reach2, bool strict, int* oj, int* ok) {
+  const State& s = sim;
+  const int* spe = s.Ispe;
+  const __m256d reach = _mm256_set1_pd(reach2);
+  int m = 0;
+  for (int j = 0; j < n - 1; ++j) {
+    const __m256d xj = _mm256_set1_pd(s.X[j]), yj = _mm256_set1_pd(s.Y[j]);
+    const __m256d zj = _mm256_set1_pd(s.Z[j]);
+    int k = j + 1;
+    for (; k + 4 <= n; k += 4) {
+      const __m256d dx = image4(_mm256_sub_pd(_mm256_loadu_pd(s.X + k), xj), c.Lx, c.px);
+      const __m256d dy = image4(_mm256_sub_pd(_mm256_loadu_pd(s.Y + k), yj), c.Ly, c.py);
+      const __m256d dz = image4(_mm256_sub_pd(_mm256_loadu_pd(s.Z + k), zj), c.Lz, c.pz);
+      const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                       _mm256_mul_pd(dz, dz));
+      unsigned hit = static_cast<unsigned>(_mm256_movemask_pd(
+          strict ? _mm256_cmp_pd(d2, reach, _CMP_LT_OQ) : _mm256_cmp_pd(d2, reach, _CMP_LE_OQ)));
+      for (; hit != 0; hit &= hit - 1) {
+        const int kk = k + __builtin_ctz(hit);
+        if (!passes(keep, spe[j] + spe[kk])) continue;
+        oj[m] = j;
+        ok[m] = kk;
+        ++m;
+      }
+    }
+    for (; k < n; ++k)
+      if (passes(keep, spe[j] + spe[k]) && within(c, j, k, reach2, strict)) {
+        oj[m] = j;
+        ok[m] = k;
+        ++m;
+      }
+  }
+  return m;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+#endif
+
+} // namespace
+
+int pairscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj, int* ok) {
+#if defined(ZC_IMAGE4)
+  if (kAvx2) return avx2scan(n, c, keep, reach2, strict, oj, ok);
+#endif
+  return scalarscan(n, c, keep, reach2, strict, oj, ok);
+}
+
+} // namespace zc

@@ -40,22 +40,33 @@ __attribute__((target("avx2"))) int avx2scan(int n, const Cell& c, const bool* k
   const State& s = sim;
   const int* spe = s.Ispe;
   const __m256d reach = _mm256_set1_pd(reach2);
+  // The filter as bits, tested per lane by a shift: a code outside 0 to 63
+  // shifts every bit out.
+  long long bits = 0;
+  for (int code = 0; code < NPCODE; ++code) bits |= static_cast<long long>(keep[code]) << code;
+  const __m256i kbits = _mm256_set1_epi64x(bits), one = _mm256_set1_epi64x(1);
   int m = 0;
   for (int j = 0; j < n - 1; ++j) {
     const __m256d xj = _mm256_set1_pd(s.X[j]), yj = _mm256_set1_pd(s.Y[j]);
     const __m256d zj = _mm256_set1_pd(s.Z[j]);
+    const __m256i sj = _mm256_set1_epi64x(spe[j]);
     int k = j + 1;
     for (; k + 4 <= n; k += 4) {
+      const __m256i code = _mm256_add_epi64(
+          sj, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spe + k))));
+      const __m256i kept = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_srlv_epi64(kbits, code), one), one);
+      if (_mm256_testz_si256(kept, kept)) continue;
       const __m256d dx = image4(_mm256_sub_pd(_mm256_loadu_pd(s.X + k), xj), c.Lx, c.px);
       const __m256d dy = image4(_mm256_sub_pd(_mm256_loadu_pd(s.Y + k), yj), c.Ly, c.py);
       const __m256d dz = image4(_mm256_sub_pd(_mm256_loadu_pd(s.Z + k), zj), c.Lz, c.pz);
       const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
                                        _mm256_mul_pd(dz, dz));
-      unsigned hit = static_cast<unsigned>(_mm256_movemask_pd(
-          strict ? _mm256_cmp_pd(d2, reach, _CMP_LT_OQ) : _mm256_cmp_pd(d2, reach, _CMP_LE_OQ)));
+      const __m256d near =
+          strict ? _mm256_cmp_pd(d2, reach, _CMP_LT_OQ) : _mm256_cmp_pd(d2, reach, _CMP_LE_OQ);
+      unsigned hit = static_cast<unsigned>(
+          _mm256_movemask_pd(_mm256_and_pd(near, _mm256_castsi256_pd(kept))));
       for (; hit != 0; hit &= hit - 1) {
         const int kk = k + __builtin_ctz(hit);
-        if (!passes(keep, spe[j] + spe[kk])) continue;
         oj[m] = j;
         ok[m] = kk;
         ++m;

@@ -16,7 +16,8 @@ void bkeep() {
   bool bonded[NPCODE] = {};
   for (int code = 0; code <= 4; ++code) bonded[code] = true;
   const double tb = 1.3 * s.Rc2;
-  s.Kkm = pairscan(n, c, bonded, tb * tb, true, s.Ill, s.Jll);
+  bool bchanged = false;
+  s.Kkm = pairscan(n, c, bonded, tb * tb, true, s.Ill, s.Jll, s.Kkm, bchanged);
 
   // Lennard-Jones candidates: pair code 3 and codes 5 and above, within
   // 1.3 Rcljc.
@@ -24,8 +25,11 @@ void bkeep() {
   lj[3] = true;
   for (int code = 5; code < NPCODE; ++code) lj[code] = true;
   const double tl = 1.3 * s.Rcljc;
-  s.Kkljm = pairscan(n, c, lj, tl * tl, false, s.Illlj, s.Jlllj);
-  ++Candidategen;
+  bool lchanged = false;
+  s.Kkljm = pairscan(n, c, lj, tl * tl, false, s.Illlj, s.Jlllj, s.Kkljm, lchanged);
+  // What follows a list need not follow a rebuild that changed nothing.
+  if (bchanged) ++Bondcandgen;
+  if (lchanged) ++Candidategen;
   listmark();
 }
 

@@ -152,14 +152,14 @@ const BondTopo& bondtopology(const Cell& cl, const unsigned char* near, bool fin
                              NearTab& t) {
   const State& s = sim;
   const int n = Nearpairs.n;
-  const bool keep = finite && key.valid && key.neargen == Neargen && key.candgen == Candidategen &&
+  const bool keep = finite && key.valid && key.neargen == Neargen && key.candgen == Bondcandgen &&
                     key.npairs == n && key.kkm == s.Kkm && std::memcmp(key.near, near, n) == 0;
   if (keep) return topo;
   nearlists(near);
   build(cl, finite, rc2sq, t);
   key.valid = finite;
   key.neargen = Neargen;
-  key.candgen = Candidategen;
+  key.candgen = Bondcandgen;
   key.npairs = n;
   key.kkm = s.Kkm;
   std::memcpy(key.near, near, n);

@@ -14,7 +14,7 @@
 namespace zc {
 
 PairList Nearpairs, Ljcpairs, Ljcupairs;
-unsigned Candidategen;
+unsigned Candidategen, Bondcandgen;
 unsigned Neargen;
 
 namespace {

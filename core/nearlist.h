@@ -25,8 +25,9 @@ extern PairList Nearpairs;
 // pair code 3, and pair codes 5 and above.
 extern PairList Ljcpairs, Ljcupairs;
 
-// Counts bkeep's rebuilds of the candidate lists, which the sub-lists follow.
-extern unsigned Candidategen;
+// Count bkeep's changes of the Lennard-Jones candidate list, which the
+// sub-lists follow, and of the bonded one.
+extern unsigned Candidategen, Bondcandgen;
 // Counts the rebuilds of Nearpairs.
 extern unsigned Neargen;
 

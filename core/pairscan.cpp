@@ -19,24 +19,29 @@ inline bool within(const Cell& c, int j, int k, double reach2, bool strict) {
   return strict ? d2 < reach2 : d2 <= reach2;
 }
 
+// Puts pair m, noting whether it differs from what was there.
+inline void put(int* oj, int* ok, int m, int j, int k, int had, bool& changed) {
+  changed = changed || m >= had || oj[m] != j || ok[m] != k;
+  oj[m] = j;
+  ok[m] = k;
+}
+
 int scalarscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj,
-               int* ok) {
+               int* ok, int had, bool& changed) {
   const int* spe = sim.Ispe;
   int m = 0;
   for (int j = 0; j < n - 1; ++j)
     for (int k = j + 1; k < n; ++k)
-      if (passes(keep, spe[j] + spe[k]) && within(c, j, k, reach2, strict)) {
-        oj[m] = j;
-        ok[m] = k;
-        ++m;
-      }
+      if (passes(keep, spe[j] + spe[k]) && within(c, j, k, reach2, strict))
+        put(oj, ok, m++, j, k, had, changed);
   return m;
 }
 
 #if defined(ZC_IMAGE4)
 
 __attribute__((target("avx2"))) int avx2scan(int n, const Cell& c, const bool* keep,
-                                             double reach2, bool strict, int* oj, int* ok) {
+                                             double reach2, bool strict, int* oj, int* ok,
+                                             int had, bool& changed) {
   const State& s = sim;
   const int* spe = s.Ispe;
   const __m256d reach = _mm256_set1_pd(reach2);
@@ -65,19 +70,11 @@ __attribute__((target("avx2"))) int avx2scan(int n, const Cell& c, const bool* k
           strict ? _mm256_cmp_pd(d2, reach, _CMP_LT_OQ) : _mm256_cmp_pd(d2, reach, _CMP_LE_OQ);
       unsigned hit = static_cast<unsigned>(
           _mm256_movemask_pd(_mm256_and_pd(near, _mm256_castsi256_pd(kept))));
-      for (; hit != 0; hit &= hit - 1) {
-        const int kk = k + __builtin_ctz(hit);
-        oj[m] = j;
-        ok[m] = kk;
-        ++m;
-      }
+      for (; hit != 0; hit &= hit - 1) put(oj, ok, m++, j, k + __builtin_ctz(hit), had, changed);
     }
     for (; k < n; ++k)
-      if (passes(keep, spe[j] + spe[k]) && within(c, j, k, reach2, strict)) {
-        oj[m] = j;
-        ok[m] = k;
-        ++m;
-      }
+      if (passes(keep, spe[j] + spe[k]) && within(c, j, k, reach2, strict))
+        put(oj, ok, m++, j, k, had, changed);
   }
   return m;
 }
@@ -88,11 +85,17 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
-int pairscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj, int* ok) {
+int pairscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj, int* ok,
+             int had, bool& changed) {
+  int m;
 #if defined(ZC_IMAGE4)
-  if (kAvx2) return avx2scan(n, c, keep, reach2, strict, oj, ok);
+  if (kAvx2)
+    m = avx2scan(n, c, keep, reach2, strict, oj, ok, had, changed);
+  else
 #endif
-  return scalarscan(n, c, keep, reach2, strict, oj, ok);
+    m = scalarscan(n, c, keep, reach2, strict, oj, ok, had, changed);
+  changed = changed || m != had;
+  return m;
 }
 
 } // namespace zc

@@ -8,9 +8,11 @@
 namespace zc {
 
 // Writes to (oj, ok), in lexicographic order, every pair of atoms j < k < n
-// whose pair code Ispe[j] + Ispe[k] has keep set (keep holds NPCODE flags) and whose squared
-// minimum-image distance is below reach2 (strict) or at most reach2 (not
-// strict); returns their count.
-int pairscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj, int* ok);
+// whose pair code Ispe[j] + Ispe[k] has keep set (keep holds NPCODE flags)
+// and whose squared minimum-image distance is below reach2 (strict) or at
+// most reach2 (not strict); returns their count. Sets changed when the list
+// differs from the one of length had that the arrays held.
+int pairscan(int n, const Cell& c, const bool* keep, double reach2, bool strict, int* oj, int* ok,
+             int had, bool& changed);
 
 } // namespace zc

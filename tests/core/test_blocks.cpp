@@ -306,7 +306,9 @@ TEST(PairScan, ListsMatchThePairByPairSearch) {
   keep[2] = keep[3] = keep[8] = true;
   for (bool strict : {true, false}) {
     std::vector<int> oj(NPAIRMAX), ok(NPAIRMAX);
-    const int m = pairscan(n, c, keep, reach2, strict, oj.data(), ok.data());
+    bool changed = false;
+    const int m = pairscan(n, c, keep, reach2, strict, oj.data(), ok.data(), 0, changed);
+    EXPECT_TRUE(changed);
     std::vector<std::pair<int, int>> got, want;
     for (int p = 0; p < m; ++p) got.emplace_back(oj[p], ok[p]);
     for (int j = 0; j < n - 1; ++j)
@@ -324,5 +326,18 @@ TEST(PairScan, ListsMatchThePairByPairSearch) {
     const bool edge = std::find(got.begin(), got.end(), std::make_pair(5, 9)) != got.end();
     EXPECT_EQ(edge, !strict);
     EXPECT_GT(want.size(), 30u);
+    // Again on the same positions: nothing changed; then one pair fewer,
+    // and one pair more than a shorter list held.
+    changed = false;
+    EXPECT_EQ(pairscan(n, c, keep, reach2, strict, oj.data(), ok.data(), m, changed), m);
+    EXPECT_FALSE(changed);
+    const double x9 = sim.X[9];
+    sim.X[9] += 0.01;
+    pairscan(n, c, keep, reach2, strict, oj.data(), ok.data(), m, changed);
+    EXPECT_EQ(changed, !strict);
+    sim.X[9] = x9;
+    changed = false;
+    pairscan(n, c, keep, reach2, strict, oj.data(), ok.data(), m - 1, changed);
+    EXPECT_TRUE(changed);
   }
 }

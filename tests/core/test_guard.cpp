@@ -97,6 +97,15 @@ TEST(Guard, OutputsEqualFreshListsAfterEveryKindOfMove) {
     s.Z[3] = s.Z[40] + d * aa;
     expect_as_fresh("across Rc2");
   }
+  // A pair listed by bkeep only after it has come within Rc2: the bond
+  // appears with the new candidate list.
+  s.Z[3] = s.Z[40] + 2.7 * aa;
+  bkeep();
+  expect_as_fresh("no candidate");
+  s.Z[3] = s.Z[40] + 1.9 * aa;
+  expect_as_fresh("near, no candidate");
+  bkeep();
+  expect_as_fresh("new candidate");
   // An appended atom (as the viewer inserts one) near the sheet.
   const int n = s.Nmole;
   s.Ispe[n] = 1;

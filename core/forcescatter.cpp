@@ -3,6 +3,8 @@
 // Both do the same IEEE additions on each atom in the same order.
 #include "forcescatter.h"
 
+#include <cstddef>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_SCATTER_AVX2 1
 #include <immintrin.h>
@@ -27,7 +29,37 @@ void plainforces(const TripForces& t, double* f) {
     }
 }
 
+void plainpairs(const PairForces& p, double* f) {
+  for (int b = 0; b < p.nb; ++b) {
+    const double* d = p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b;
+    for (int c = 0; c < 3; ++c) {
+      f[4 * p.il[b] + c] += p.g[b] * d[c];
+      f[4 * p.jl[b] + c] -= p.g[b] * d[c];
+    }
+  }
+}
+
 #if defined(ZC_SCATTER_AVX2)
+
+__attribute__((target("avx2"))) void avx2pairs(const PairForces& p, double* f) {
+  const __m256d zero = _mm256_setzero_pd();
+  int b = 0;
+  while (b < p.nb) {
+    const int i = p.il[b];
+    double* fi = f + 4 * i;
+    __m256d ai = _mm256_loadu_pd(fi);
+    // The bonds of a run share the first atom and never have it second.
+    for (; b < p.nb && p.il[b] == i; ++b) {
+      const double* d = p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b;
+      const __m256d gd =
+          _mm256_mul_pd(_mm256_set1_pd(p.g[b]), _mm256_blend_pd(_mm256_loadu_pd(d), zero, 8));
+      ai = _mm256_add_pd(ai, gd);
+      double* fj = f + 4 * p.jl[b];
+      _mm256_storeu_pd(fj, _mm256_sub_pd(_mm256_loadu_pd(fj), gd));
+    }
+    _mm256_storeu_pd(fi, ai);
+  }
+}
 
 __attribute__((target("avx2"))) void avx2forces(const TripForces& t, double* f) {
   const __m256d sign = _mm256_set1_pd(-0.0);
@@ -60,6 +92,13 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 } // namespace
+
+void pairforces(const PairForces& p, double* f) {
+#if defined(ZC_SCATTER_AVX2)
+  if (kAvx2) return avx2pairs(p, f);
+#endif
+  plainpairs(p, f);
+}
 
 void tripletforces(const TripForces& t, double* f) {
 #if defined(ZC_SCATTER_AVX2)

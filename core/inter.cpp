@@ -70,6 +70,7 @@ TripVals trips;
 // The bond-order forces as they are summed, atom a at facc[a]: x, y, z and
 // a spare, for the packed additions.
 alignas(32) double facc[NMAX][4];
+double gpair[NPAIRMAX]; // the pair force factor of each bond
 
 struct Consts {
   double vr0, va0, lamr, lama;
@@ -203,21 +204,20 @@ inline void pairstress(State& s, int i, int j, double dx, double dy, double dz, 
 }
 
 // Pair forces of the bonds.
-void pairforces(const Consts& k) {
+void bondpairforces(const Consts& k) {
   State& s = sim;
   for (int b = 0; b < s.Km; ++b) {
     const Bond& bd = bonds[b];
-    const int i = s.Il[b], j = s.Jl[b];
     const double vrd = k.vr0 * bd.er * (bd.f * (-k.lamr) + bd.fd);
     const double vad = k.va0 * bd.ea * (bd.f * (-k.lama) + bd.fd);
-    const double g = (vrd - bd.bbar * vad) / bd.r;
-    facc[i][0] += g * bd.dx;
-    facc[i][1] += g * bd.dy;
-    facc[i][2] += g * bd.dz;
-    facc[j][0] -= g * bd.dx;
-    facc[j][1] -= g * bd.dy;
-    facc[j][2] -= g * bd.dz;
-    if (k.stress) pairstress(s, i, j, bd.dx, bd.dy, bd.dz, g);
+    gpair[b] = (vrd - bd.bbar * vad) / bd.r;
+  }
+  pairforces(PairForces{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)},
+             &facc[0][0]);
+  if (!k.stress) return;
+  for (int b = 0; b < s.Km; ++b) {
+    const Bond& bd = bonds[b];
+    pairstress(s, s.Il[b], s.Jl[b], bd.dx, bd.dy, bd.dz, gpair[b]);
   }
 }
 
@@ -397,7 +397,7 @@ void inter() {
   if (k.stress)
     for (int a = 0; a < n; ++a)
       s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;
-  pairforces(k);
+  bondpairforces(k);
   bondorderforces(k.stress);
   for (int a = 0; a < n; ++a) {
     s.Fx[a] = facc[a][0];

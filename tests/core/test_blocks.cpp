@@ -341,3 +341,29 @@ TEST(PairScan, ListsMatchThePairByPairSearch) {
     EXPECT_TRUE(changed);
   }
 }
+
+// Pair forces of bonds in runs by first atom (as the bond list runs), an
+// atom that is first in one run and second elsewhere, and a strided vector
+// record, against the additions made bond by bond.
+TEST(PairForces, HeldSumsMatchTheBondByBondForm) {
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const std::vector<std::pair<int, int>> bond = {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 4},
+                                                 {3, 4}, {3, 5}, {4, 5}, {2, 0}};
+  const int nb = static_cast<int>(bond.size()), natom = 6, stride = 5;
+  std::vector<int> il, jl;
+  for (const auto& b : bond) il.push_back(b.first), jl.push_back(b.second);
+  std::vector<double> g(nb), rec(stride * nb + 1), f(4 * natom);
+  for (double& v : g) v = u(rng);
+  for (double& v : rec) v = u(rng);
+  for (double& v : f) v = u(rng);
+  std::vector<double> want = f;
+  for (int b = 0; b < nb; ++b)
+    for (int c = 0; c < 3; ++c) {
+      want[4 * il[b] + c] += g[b] * rec[stride * b + c];
+      want[4 * jl[b] + c] -= g[b] * rec[stride * b + c];
+    }
+  pairforces(PairForces{nb, il.data(), jl.data(), g.data(), rec.data(), stride}, f.data());
+  for (int a = 0; a < natom; ++a)
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(samebits(f[4 * a + c], want[4 * a + c])) << a << " " << c;
+}

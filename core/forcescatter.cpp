@@ -93,6 +93,19 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
+#if defined(ZC_SCATTER_AVX2)
+__attribute__((target("avx2"))) void avx2clear(int n, double* f) {
+  for (int a = 0; a < n; ++a) _mm256_storeu_pd(f + 4 * a, _mm256_setzero_pd());
+}
+#endif
+
+void clearforces(int n, double* f) {
+#if defined(ZC_SCATTER_AVX2)
+  if (kAvx2) return avx2clear(n, f);
+#endif
+  for (int a = 0; a < 4 * n; ++a) f[a] = 0.0;
+}
+
 void pairforces(const PairForces& p, double* f) {
 #if defined(ZC_SCATTER_AVX2)
   if (kAvx2) return avx2pairs(p, f);

@@ -26,6 +26,11 @@ struct TripForces {
   const double *jf, *rec;
 };
 
+// Sets the sums of atoms 0 to n - 1 of f (as below) to +0.0, with stores as
+// wide as the packed additions' loads, so that those loads can take the
+// values straight from the stores.
+void clearforces(int n, double* f);
+
 // Adds, triplet by triplet, J pi to the centre, -J pj to the partner and
 // -J pk to the third atom, to f (atom a at f + 4a: x, y, z and a spare).
 void tripletforces(const TripForces& t, double* f);

@@ -393,7 +393,7 @@ void inter() {
   double ebo = bondenergies(k);
   ebo = ebo * s.Unite;
 
-  for (int a = 0; a < n; ++a) facc[a][0] = facc[a][1] = facc[a][2] = facc[a][3] = 0.0;
+  clearforces(n, &facc[0][0]);
   if (k.stress)
     for (int a = 0; a < n; ++a)
       s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;

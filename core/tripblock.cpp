@@ -80,29 +80,40 @@ ZC_AVX2 inline __m256d gat(const double* a, const int* e) {
   return _mm256_set_pd(a[e[3]], a[e[2]], a[e[1]], a[e[0]]);
 }
 
-ZC_AVX2 void avx2block(int n, const int* eu, const int* ev, const TripTable& t,
+// Triplets worked out at once: first the cosine and the angular function of
+// each (two dependent divisions), then the vectors. Two short passes keep
+// more triplets in flight than one long one.
+inline constexpr int kChunk = 128;
+
+ZC_AVX2 void avx2chunk(int n, const int* eu, const int* ev, const TripTable& t,
                        const AngularConsts& k, bool stress, const TripOut& o) {
   const __m256d one = _mm256_set1_pd(1.0), mone = _mm256_set1_pd(-1.0);
   const __m256d d02 = _mm256_set1_pd(k.d02), a0 = _mm256_set1_pd(k.a0);
   const __m256d g0 = _mm256_set1_pd(k.g0), c02 = _mm256_set1_pd(k.c02);
   const __m256d dg0 = _mm256_set1_pd(k.dg0);
-  int p = 0;
-  for (; p + 4 <= n; p += 4) {
+  alignas(32) double cs[kChunk], gs[kChunk], gds[kChunk];
+  for (int p = 0; p < n; p += 4) {
     const int *a = eu + p, *b = ev + p;
     const __m256d dot = add(add(mul(gat(t.x, a), gat(t.x, b)), mul(gat(t.y, a), gat(t.y, b))),
                             mul(gat(t.z, a), gat(t.z, b)));
-    const __m256d rij = gat(t.r, a);
-    const __m256d uinv = gat(t.inv, a), vinv = gat(t.inv, b);
-    __m256d c = mul(dvd(dot, rij), vinv);
+    __m256d c = mul(dvd(dot, gat(t.r, a)), gat(t.inv, b));
     // Ordered comparisons: a NaN cosine passes through as in the scalar form.
     c = _mm256_blendv_pd(c, one, _mm256_cmp_pd(c, one, _CMP_GT_OQ));
     c = _mm256_blendv_pd(c, mone, _mm256_cmp_pd(c, mone, _CMP_LT_OQ));
-    const __m256d f = gat(t.f, b), fd = gat(t.fd, b);
     const __m256d tt = add(one, c);
     const __m256d s = add(mul(tt, tt), d02);
     const __m256d g = mul(a0, sub(g0, dvd(c02, s)));
-    const __m256d gd = dvd(mul(dg0, tt), mul(s, s));
-    st(o.fg, p, mul(f, g));
+    _mm256_store_pd(cs + p, c);
+    _mm256_store_pd(gs + p, g);
+    _mm256_store_pd(gds + p, dvd(mul(dg0, tt), mul(s, s)));
+    st(o.fg, p, mul(gat(t.f, b), g));
+  }
+  for (int p = 0; p < n; p += 4) {
+    const int *a = eu + p, *b = ev + p;
+    const __m256d c = _mm256_load_pd(cs + p), g = _mm256_load_pd(gs + p);
+    const __m256d gd = _mm256_load_pd(gds + p);
+    const __m256d f = gat(t.f, b), fd = gat(t.fd, b);
+    const __m256d uinv = gat(t.inv, a), vinv = gat(t.inv, b);
     const __m256d mfgd = mul(neg(f), gd);
     const __m256d aij = mul(mfgd, uinv);
     const __m256d aik = mul(mfgd, vinv);
@@ -118,14 +129,24 @@ ZC_AVX2 void avx2block(int n, const int* eu, const int* ev, const TripTable& t,
     records(rec + 4, pijx, pijy, pijz);
     records(rec + 8, add(pikx, pcx), add(piky, pcy), add(pikz, pcz));
     if (stress) {
-      const __m256d rik = gat(t.r, b);
+      const __m256d rij = gat(t.r, a), rik = gat(t.r, b);
       const __m256d fgd = mul(f, gd);
       st(o.qij, p, mul(mul(mul(uinv, f), gd), sub(vinv, dvd(c, rij))));
       st(o.qik, p, mul(vinv, add(mul(g, fd), mul(fgd, sub(uinv, dvd(c, rik))))));
       st(o.qjk, p, dvd(mfgd, mul(rij, rik)));
     }
   }
-  for (; p < n; ++p) onetriplet(p, eu, ev, t, k, stress, o);
+}
+
+ZC_AVX2 void avx2block(int n, const int* eu, const int* ev, const TripTable& t,
+                       const AngularConsts& k, bool stress, const TripOut& o) {
+  const int whole = n - n % 4;
+  for (int p = 0; p < whole; p += kChunk) {
+    const TripOut op{o.fg + p, o.rec + kTripRec * p, stress ? o.qij + p : nullptr,
+                     stress ? o.qik + p : nullptr, stress ? o.qjk + p : nullptr};
+    avx2chunk(whole - p < kChunk ? whole - p : kChunk, eu + p, ev + p, t, k, stress, op);
+  }
+  for (int p = whole; p < n; ++p) onetriplet(p, eu, ev, t, k, stress, o);
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");

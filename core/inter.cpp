@@ -18,6 +18,7 @@
 #include "mimage.h"
 #include "nearlist.h"
 #include "pairblock.h"
+#include "stressscatter.h"
 #include "tripblock.h"
 
 namespace zc {
@@ -70,6 +71,8 @@ TripVals trips;
 // The bond-order forces as they are summed, atom a at facc[a]: x, y, z and
 // a spare, for the packed additions.
 alignas(32) double facc[NMAX][4];
+// Their stresses likewise (stressscatter.h).
+alignas(32) double sacc[NMAX][kStressRec];
 double gpair[NPAIRMAX]; // the pair force factor of each bond
 
 struct Consts {
@@ -214,28 +217,14 @@ void bondpairforces(const Consts& k) {
   }
   pairforces(PairForces{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)},
              &facc[0][0]);
-  if (!k.stress) return;
-  for (int b = 0; b < s.Km; ++b) {
-    const Bond& bd = bonds[b];
-    pairstress(s, s.Il[b], s.Jl[b], bd.dx, bd.dy, bd.dz, gpair[b]);
-  }
-}
-
-// Adds m (Qa a a + Qb b b) to the stress of atom n.
-inline void tripstress(State& s, int n, double m, double qa, double ax, double ay, double az,
-                       double qb, double bx, double by, double bz) {
-  s.Sxx[n] += m * (qa * ax * ax + qb * bx * bx);
-  s.Syy[n] += m * (qa * ay * ay + qb * by * by);
-  s.Szz[n] += m * (qa * az * az + qb * bz * bz);
-  s.Sxy[n] += m * (qa * ax * ay + qb * bx * by);
-  s.Syz[n] += m * (qa * ay * az + qb * by * bz);
-  s.Szx[n] += m * (qa * az * ax + qb * bz * bx);
+  if (k.stress)
+    pairstresses(PairForces{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)},
+                 &sacc[0][0]);
 }
 
 // Bond-order forces. The stress takes -J: like the pair part it is then
 // dE/dr / r for each side of the triangle, and sums to the virial.
 void bondorderforces(bool stress) {
-  State& s = sim;
   const BondTopo& tp = *topo;
   const TripVals& t = trips;
   tripletforces(TripForces{tp.nb, tp.il, tp.jl, tp.tfirst, tp.tk.data(), tp.side.data(), jfac,
@@ -243,18 +232,10 @@ void bondorderforces(bool stress) {
                 &facc[0][0]);
   if (!stress) return;
   const NearTab& nt = neart;
-  for (std::size_t q = 0; q < tp.ntrip; ++q) {
-    const double jf = jfac[tp.side[q]];
-    const int i = tp.ti[q], j = tp.tj[q], k = tp.tk[q];
-    const int eu = tp.eu[q], ev = tp.ev[q];
-    const double ux = nt.x[eu], uy = nt.y[eu], uz = nt.z[eu];
-    const double vx = nt.x[ev], vy = nt.y[ev], vz = nt.z[ev];
-    const double wx = vx - ux, wy = vy - uy, wz = vz - uz;
-    const double m = -jf;
-    tripstress(s, i, m, t.qij[q], ux, uy, uz, t.qik[q], vx, vy, vz);
-    tripstress(s, j, m, t.qij[q], ux, uy, uz, t.qjk[q], wx, wy, wz);
-    tripstress(s, k, m, t.qik[q], vx, vy, vz, t.qjk[q], wx, wy, wz);
-  }
+  tripletstresses(TripStress{tp.ntrip, tp.ti.data(), tp.tj.data(), tp.tk.data(), tp.side.data(),
+                             tp.eu.data(), tp.ev.data(), jfac, t.qij.data(), t.qik.data(),
+                             t.qjk.data(), nt.x, nt.y, nt.z},
+                  &sacc[0][0]);
 }
 
 // The carbon Lennard-Jones candidates of the sub-list: vector, squared
@@ -394,9 +375,7 @@ void inter() {
   ebo = ebo * s.Unite;
 
   clearforces(n, &facc[0][0]);
-  if (k.stress)
-    for (int a = 0; a < n; ++a)
-      s.Sxx[a] = s.Syy[a] = s.Szz[a] = s.Sxy[a] = s.Syz[a] = s.Szx[a] = 0.0;
+  if (k.stress) clearstresses(n, &sacc[0][0]);
   bondpairforces(k);
   bondorderforces(k.stress);
   for (int a = 0; a < n; ++a) {
@@ -404,6 +383,15 @@ void inter() {
     s.Fy[a] = facc[a][1];
     s.Fz[a] = facc[a][2];
   }
+  if (k.stress)
+    for (int a = 0; a < n; ++a) {
+      s.Sxx[a] = sacc[a][0];
+      s.Syy[a] = sacc[a][1];
+      s.Szz[a] = sacc[a][2];
+      s.Sxy[a] = sacc[a][3];
+      s.Syz[a] = sacc[a][4];
+      s.Szx[a] = sacc[a][5];
+    }
 
   double elj = ljcarbon(cl, k.stress);
   elj = elj * s.Unite;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "moveblock.h"
 #include "pairblock.h"
 #include "pairscan.h"
+#include "stressscatter.h"
 #include "forcescatter.h"
 #include "gearblock.h"
 #include "tripblock.h"
@@ -366,4 +368,64 @@ TEST(PairForces, HeldSumsMatchTheBondByBondForm) {
   pairforces(PairForces{nb, il.data(), jl.data(), g.data(), rec.data(), stride}, f.data());
   for (int a = 0; a < natom; ++a)
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(samebits(f[4 * a + c], want[4 * a + c])) << a << " " << c;
+}
+
+// The packed stress sums against the component-by-component additions:
+// bonds first, then triplets whose atoms recur in every role.
+TEST(StressScatter, PackedSumsMatchTheComponentByComponentForm) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int natom = 7, nb = 6, nt = 23, ne = 10, stride = 4;
+  std::vector<int> il(nb), jl(nb), ti(nt), tj(nt), tk(nt), side(nt), eu(nt), ev(nt);
+  std::vector<double> g(nb), d(stride * nb), jf(2 * nb), qij(nt), qik(nt), qjk(nt);
+  std::vector<double> x(ne), y(ne), z(ne), s(kStressRec * natom);
+  for (int b = 0; b < nb; ++b) {
+    il[b] = b % 4, jl[b] = 4 + b % 3, g[b] = u(rng);
+    for (int c = 0; c < stride; ++c) d[stride * b + c] = u(rng);
+  }
+  for (int q = 0; q < nt; ++q) {
+    ti[q] = q % natom, tj[q] = (q + 1 + q % 3) % natom, tk[q] = (q + 5 + q % 3) % natom;
+    if (tk[q] == tj[q]) tk[q] = (tk[q] + 1) % natom;
+    if (tk[q] == ti[q]) tk[q] = (tk[q] + 2) % natom;
+    side[q] = static_cast<int>(rng() % (2 * nb));
+    eu[q] = static_cast<int>(rng() % ne), ev[q] = static_cast<int>(rng() % ne);
+    qij[q] = u(rng), qik[q] = u(rng), qjk[q] = u(rng);
+  }
+  for (auto* a : {&jf, &x, &y, &z, &s})
+    for (double& e : *a) e = u(rng);
+  // xx yy zz xy yz zx of atom a in want[a][0..5].
+  std::vector<std::array<double, 6>> want(natom);
+  for (int a = 0; a < natom; ++a)
+    for (int c = 0; c < 6; ++c) want[a][c] = s[kStressRec * a + c];
+  for (int b = 0; b < nb; ++b) {
+    const double dx = d[stride * b], dy = d[stride * b + 1], dz = d[stride * b + 2], gb = g[b];
+    const double e[6] = {dx * gb * dx, dy * gb * dy, dz * gb * dz,
+                         dx * gb * dy, dy * gb * dz, dz * gb * dx};
+    for (int c = 0; c < 6; ++c) want[il[b]][c] += e[c], want[jl[b]][c] += e[c];
+  }
+  auto add = [&](int n, double m, double qa, const double* a, double qb, const double* b) {
+    want[n][0] += m * (qa * a[0] * a[0] + qb * b[0] * b[0]);
+    want[n][1] += m * (qa * a[1] * a[1] + qb * b[1] * b[1]);
+    want[n][2] += m * (qa * a[2] * a[2] + qb * b[2] * b[2]);
+    want[n][3] += m * (qa * a[0] * a[1] + qb * b[0] * b[1]);
+    want[n][4] += m * (qa * a[1] * a[2] + qb * b[1] * b[2]);
+    want[n][5] += m * (qa * a[2] * a[0] + qb * b[2] * b[0]);
+  };
+  for (int q = 0; q < nt; ++q) {
+    const double uu[3] = {x[eu[q]], y[eu[q]], z[eu[q]]}, vv[3] = {x[ev[q]], y[ev[q]], z[ev[q]]};
+    const double ww[3] = {vv[0] - uu[0], vv[1] - uu[1], vv[2] - uu[2]};
+    const double m = -jf[side[q]];
+    add(ti[q], m, qij[q], uu, qik[q], vv);
+    add(tj[q], m, qij[q], uu, qjk[q], ww);
+    add(tk[q], m, qik[q], vv, qjk[q], ww);
+  }
+  pairstresses(PairForces{nb, il.data(), jl.data(), g.data(), d.data(), stride}, s.data());
+  tripletstresses(TripStress{static_cast<std::size_t>(nt), ti.data(), tj.data(), tk.data(),
+                             side.data(), eu.data(), ev.data(), jf.data(), qij.data(), qik.data(),
+                             qjk.data(), x.data(), y.data(), z.data()},
+                  s.data());
+  for (int a = 0; a < natom; ++a)
+    for (int c = 0; c < 6; ++c) EXPECT_TRUE(samebits(s[kStressRec * a + c], want[a][c])) << a << " " << c;
+  clearstresses(natom, s.data());
+  for (double e : s) EXPECT_TRUE(samebits(e, 0.0));
 }

@@ -54,7 +54,7 @@ void CuSphere(const DrawSettings& ds, double s1, double s2, double s3) {
   }
   const int n = ds.spdiv;
   if (n <= 0) return;
-  spheremesh(e.r1, e.r2, e.r3, n);
+  spheremesh(e.r1, e.r2, e.r3, n, ds.visible_only);
 }
 
 void Cylinder(double x1, double y1, double z1, double x2, double y2, double z2,

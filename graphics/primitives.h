@@ -24,6 +24,9 @@ struct DrawSettings {
   double stress0 = 0; // the stress that doubles a semi-axis
   int spdiv = 0;      // sphere subdivision; none drawn at 0 or below
   double Celx = 0, Cely = 0, Celz = 0; // cell edges, metres
+  // Send a sphere's triangles only where they can reach a pixel; for drawing
+  // to the screen, never for selection.
+  bool visible_only = false;
 };
 
 // An atom centred on the origin with semi-axes along x, y and z, from the

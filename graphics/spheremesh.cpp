@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "visibletris.h"
+
 namespace zc {
 
 namespace {
@@ -32,6 +34,10 @@ struct Mesh {
   bool filled = false;
   GLfloat vertex[kRows * kCols * 3];
   GLfloat normal[kRows * kCols * 3];
+  // The vertices again, by coordinate and widened, for the visibility filter.
+  double px[kRows * kCols], py[kRows * kCols], pz[kRows * kCols];
+  double box[3];
+  GLushort shown[kMaxIndices]; // the triangles of one draw that can reach a pixel
 };
 
 Mesh mesh;
@@ -76,6 +82,7 @@ void build_tables(int n) {
 void build_vertices(double r1, double r2, double r3) {
   const int n = mesh.n;
   const double q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
+  mesh.box[0] = mesh.box[1] = mesh.box[2] = 0;
   for (int i = 0; i <= n; ++i)
     for (int j = 0; j <= 2 * n; ++j) {
       const double x = r1 * mesh.sint[i] * mesh.cosp[j];
@@ -89,6 +96,14 @@ void build_vertices(double r1, double r2, double r3) {
       nv[0] = static_cast<GLfloat>(x / q1);
       nv[1] = static_cast<GLfloat>(y / q2);
       nv[2] = static_cast<GLfloat>(z / q3);
+      const int k = at(n, i, j);
+      mesh.px[k] = v[0];
+      mesh.py[k] = v[1];
+      mesh.pz[k] = v[2];
+      for (int c = 0; c < 3; ++c) {
+        const double a = std::fabs(static_cast<double>(v[c]));
+        if (a > mesh.box[c]) mesh.box[c] = a;
+      }
     }
   mesh.r1 = r1;
   mesh.r2 = r2;
@@ -98,18 +113,27 @@ void build_vertices(double r1, double r2, double r3) {
 
 } // namespace
 
-void spheremesh(double r1, double r2, double r3, int n) {
+void spheremesh(double r1, double r2, double r3, int n, bool visible_only) {
   if (n < 1 || n > SPDIVMAX) return;
   if (n != mesh.n) build_tables(n);
   // Plain spheres all share one set of vertices.
   if (!mesh.filled || r1 != mesh.r1 || r2 != mesh.r2 || r3 != mesh.r3)
     build_vertices(r1, r2, r3);
   if (mesh.count == 0) return;
+  const GLushort* index = mesh.index;
+  int count = mesh.count;
+  WindowView view;
+  if (visible_only && window_view(view)) {
+    const SphereCorners corners{n, mesh.px, mesh.py, mesh.pz, {mesh.box[0], mesh.box[1], mesh.box[2]}};
+    count = visible_triangles(view, corners, mesh.index, mesh.count, mesh.shown);
+    index = mesh.shown;
+    if (count == 0) return;
+  }
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, mesh.vertex);
   glNormalPointer(GL_FLOAT, 0, mesh.normal);
-  glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, mesh.index);
+  glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, index);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }

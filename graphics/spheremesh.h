@@ -13,6 +13,8 @@ inline constexpr int SPDIVMAX = 64;
 // h = pi / n (pi in single precision); vertex (r1 sin t cos p, r2 sin t sin p,
 // r3 cos t) with normal (x / r1^2, y / r2^2, z / r3^2), both sent as floats.
 // The angle table is built once per n and the vertices once per (n, radii).
-void spheremesh(double r1, double r2, double r3, int n);
+// With visible_only, only the triangles that can reach a pixel under the
+// current GL state are sent (visibletris.h): the same picture, less work.
+void spheremesh(double r1, double r2, double r3, int n, bool visible_only = false);
 
 } // namespace zc

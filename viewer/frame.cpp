@@ -174,7 +174,9 @@ void DrawObject(int mode, int a, const float* colour) {
   glTranslatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
                static_cast<float>(s.zz[a]));
   glMultMatrixd(m);
-  CuSphere(draw_settings(), s1, s2, s3);
+  DrawSettings ds = draw_settings();
+  ds.visible_only = mode == GL_RENDER;
+  CuSphere(ds, s1, s2, s3);
   glPopMatrix();
 }
 

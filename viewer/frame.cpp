@@ -106,11 +106,22 @@ bool ellipsoid(int a, double& s1, double& s2, double& s3, double* m) {
   return true;
 }
 
+// A software rasteriser starts on what it has been sent only when flushed:
+// handing it the atoms in parts lets it draw the first while the rest are
+// sent. The picture is the same, drawn in the same order.
+constexpr int kAtomsPerFlush = 50;
+int atoms_sent = 0; // in this frame
+
+void pace() {
+  if (++atoms_sent % kAtomsPerFlush == 0) glFlush();
+}
+
 void draw_atom(int a, const float* colour) {
   glPushMatrix();
   spincontrol(0);
   DrawObject(GL_RENDER, a, colour);
   glPopMatrix();
+  pace();
 }
 
 void draw_moved_atom(int a) {
@@ -119,6 +130,7 @@ void draw_moved_atom(int a) {
   spincontrol(0);
   DrawObject(GL_RENDER, a, vs.colset0);
   glPopMatrix();
+  pace();
 }
 
 // Each bond is drawn under the view transform applied and undone once more
@@ -220,6 +232,7 @@ void ModelDraw() {
 
   mdproceed();
   paintatoms();
+  atoms_sent = 0;
   const int* Ishow = s.Ishow;
   if (vs.motion == -1) {
     for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], atomcolour(Ishow[i]));

@@ -12,6 +12,11 @@
 
 #include "visibletris.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZC_SPHERE_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace zc {
 
 namespace {
@@ -79,32 +84,94 @@ void build_tables(int n) {
   mesh.filled = false;
 }
 
-void build_vertices(double r1, double r2, double r3) {
+// Corners j0 .. j1 of row i: vertex (r1 sin t cos p, r2 sin t sin p, r3 cos t)
+// and normal (x / r1^2, y / r2^2, z / r3^2), as floats, and the vertex again
+// widened for the visibility filter.
+__attribute__((always_inline)) inline void scalarrow(int i, int j0, int j1, double r1, double r2, double r3) {
   const int n = mesh.n;
   const double q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
-  mesh.box[0] = mesh.box[1] = mesh.box[2] = 0;
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= 2 * n; ++j) {
-      const double x = r1 * mesh.sint[i] * mesh.cosp[j];
-      const double y = r2 * mesh.sint[i] * mesh.sinp[j];
-      const double z = r3 * mesh.cost[i];
-      GLfloat* v = mesh.vertex + 3 * at(n, i, j);
-      GLfloat* nv = mesh.normal + 3 * at(n, i, j);
-      v[0] = static_cast<GLfloat>(x);
-      v[1] = static_cast<GLfloat>(y);
-      v[2] = static_cast<GLfloat>(z);
-      nv[0] = static_cast<GLfloat>(x / q1);
-      nv[1] = static_cast<GLfloat>(y / q2);
-      nv[2] = static_cast<GLfloat>(z / q3);
-      const int k = at(n, i, j);
-      mesh.px[k] = v[0];
-      mesh.py[k] = v[1];
-      mesh.pz[k] = v[2];
-      for (int c = 0; c < 3; ++c) {
-        const double a = std::fabs(static_cast<double>(v[c]));
-        if (a > mesh.box[c]) mesh.box[c] = a;
-      }
+  for (int j = j0; j < j1; ++j) {
+    const double x = r1 * mesh.sint[i] * mesh.cosp[j];
+    const double y = r2 * mesh.sint[i] * mesh.sinp[j];
+    const double z = r3 * mesh.cost[i];
+    const int k = at(n, i, j);
+    GLfloat* v = mesh.vertex + 3 * k;
+    GLfloat* nv = mesh.normal + 3 * k;
+    v[0] = static_cast<GLfloat>(x);
+    v[1] = static_cast<GLfloat>(y);
+    v[2] = static_cast<GLfloat>(z);
+    nv[0] = static_cast<GLfloat>(x / q1);
+    nv[1] = static_cast<GLfloat>(y / q2);
+    nv[2] = static_cast<GLfloat>(z / q3);
+    mesh.px[k] = v[0];
+    mesh.py[k] = v[1];
+    mesh.pz[k] = v[2];
+  }
+}
+
+#if defined(ZC_SPHERE_AVX2)
+
+// The same IEEE operations four corners at a time: (r1 sin t) cos p, the
+// quotients, and the conversions to float rounding to nearest.
+__attribute__((target("avx2"))) void avx2row(int i, double r1, double r2, double r3) {
+  const int n = mesh.n, cols = 2 * n + 1;
+  const double q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
+  const __m256d a = _mm256_set1_pd(r1 * mesh.sint[i]), b = _mm256_set1_pd(r2 * mesh.sint[i]);
+  const double z = r3 * mesh.cost[i];
+  const GLfloat vz = static_cast<GLfloat>(z), nz = static_cast<GLfloat>(z / q3);
+  const __m256d vq1 = _mm256_set1_pd(q1), vq2 = _mm256_set1_pd(q2);
+  int j = 0;
+  for (; j + 4 <= cols; j += 4) {
+    const __m256d x = _mm256_mul_pd(a, _mm256_loadu_pd(mesh.cosp + j));
+    const __m256d y = _mm256_mul_pd(b, _mm256_loadu_pd(mesh.sinp + j));
+    const __m128 vx = _mm256_cvtpd_ps(x), vy = _mm256_cvtpd_ps(y);
+    const __m128 nx = _mm256_cvtpd_ps(_mm256_div_pd(x, vq1));
+    const __m128 ny = _mm256_cvtpd_ps(_mm256_div_pd(y, vq2));
+    alignas(16) float fx[4], fy[4], gx[4], gy[4];
+    _mm_store_ps(fx, vx);
+    _mm_store_ps(fy, vy);
+    _mm_store_ps(gx, nx);
+    _mm_store_ps(gy, ny);
+    const int k0 = at(n, i, j);
+    _mm256_storeu_pd(mesh.px + k0, _mm256_cvtps_pd(vx));
+    _mm256_storeu_pd(mesh.py + k0, _mm256_cvtps_pd(vy));
+    _mm256_storeu_pd(mesh.pz + k0, _mm256_set1_pd(vz));
+    for (int l = 0; l < 4; ++l) {
+      GLfloat* v = mesh.vertex + 3 * (k0 + l);
+      GLfloat* nv = mesh.normal + 3 * (k0 + l);
+      v[0] = fx[l];
+      v[1] = fy[l];
+      v[2] = vz;
+      nv[0] = gx[l];
+      nv[1] = gy[l];
+      nv[2] = nz;
     }
+  }
+  scalarrow(i, j, cols, r1, r2, r3);
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+#endif
+
+void build_vertices(double r1, double r2, double r3) {
+  const int n = mesh.n;
+  for (int i = 0; i <= n; ++i) {
+#if defined(ZC_SPHERE_AVX2)
+    if (kAvx2) {
+      avx2row(i, r1, r2, r3);
+      continue;
+    }
+#endif
+    scalarrow(i, 0, 2 * n + 1, r1, r2, r3);
+  }
+  mesh.box[0] = mesh.box[1] = mesh.box[2] = 0;
+  const int corners = (n + 1) * (2 * n + 1);
+  for (int k = 0; k < corners; ++k) {
+    mesh.box[0] = std::fabs(mesh.px[k]) > mesh.box[0] ? std::fabs(mesh.px[k]) : mesh.box[0];
+    mesh.box[1] = std::fabs(mesh.py[k]) > mesh.box[1] ? std::fabs(mesh.py[k]) : mesh.box[1];
+    mesh.box[2] = std::fabs(mesh.pz[k]) > mesh.box[2] ? std::fabs(mesh.pz[k]) : mesh.box[2];
+  }
   mesh.r1 = r1;
   mesh.r2 = r2;
   mesh.r3 = r3;

@@ -75,7 +75,7 @@ struct Map {
   bool ccw, cw;
 };
 
-void scalarcorners(const Map& f, const SphereCorners& g, int v0, int v1) {
+__attribute__((always_inline)) inline void scalarcorners(const Map& f, const SphereCorners& g, int v0, int v1) {
   for (int v = v0; v < v1; ++v) {
     const double x = g.x[v], y = g.y[v], z = g.z[v];
     double cx = f.m[0] * x + f.m[4] * y + f.m[8] * z + f.m[12];
@@ -97,7 +97,7 @@ void scalarcorners(const Map& f, const SphereCorners& g, int v0, int v1) {
 
 // The kinds of the triangles (a + j, b + j, c + j), j = j0 .. j1, into
 // out[per * j].
-void scalarkinds(const Map& f, int a, int b, int c, int j0, int j1, unsigned char* out, int per) {
+__attribute__((always_inline)) inline void scalarkinds(const Map& f, int a, int b, int c, int j0, int j1, unsigned char* out, int per) {
   const Corners& k = corner;
   const double d2 = 2 * f.d, d8 = 8 * f.d * f.d;
   for (int j = j0; j < j1; ++j) {
@@ -113,7 +113,7 @@ void scalarkinds(const Map& f, int a, int b, int c, int j0, int j1, unsigned cha
     const double cy0 = lesser(lesser(k.loy[ia], k.loy[ib]), k.loy[ic]);
     const double cy1 = greater(greater(k.hiy[ia], k.hiy[ib]), k.hiy[ic]);
     const bool open = !culled && !(cx1 < cx0) && !(cy1 < cy0);
-    const bool small = cx1 - cx0 <= 1 && cy1 - cy0 <= 1;
+    const bool small = ((cx1 - cx0) + 1) * ((cy1 - cy0) + 1) <= 4;
     out[per * j] = static_cast<unsigned char>(open ? (small ? 2 : 1) : 0);
   }
 }
@@ -235,8 +235,10 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
     const __m256d cy1 = _mm256_max_pd(
         _mm256_max_pd(_mm256_loadu_pd(k.hiy + ia), _mm256_loadu_pd(k.hiy + ib)), _mm256_loadu_pd(k.hiy + ic));
     const __m256d none = _mm256_or_pd(_mm256_cmp_pd(cx1, cx0, _CMP_LT_OQ), _mm256_cmp_pd(cy1, cy0, _CMP_LT_OQ));
-    const __m256d small = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(cx1, cx0), one, _CMP_LE_OQ),
-                                        _mm256_cmp_pd(_mm256_sub_pd(cy1, cy0), one, _CMP_LE_OQ));
+    const __m256d small = _mm256_cmp_pd(
+        _mm256_mul_pd(_mm256_add_pd(_mm256_sub_pd(cx1, cx0), one),
+                      _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one)),
+        _mm256_set1_pd(4.0), _CMP_LE_OQ);
     const int shut = _mm256_movemask_pd(_mm256_or_pd(culled, none));
     const int few = _mm256_movemask_pd(small);
     for (int l = 0; l < 4; ++l) {
@@ -247,12 +249,15 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
   if (j < n) scalarkinds(f, a, b, c, j, n, out, per);
 }
 
-// The four centres of the two by two box at (cx0, cy0), those beyond cx1 or
-// cy1 left out.
+// The centres of the box, at most four, one to a lane: lane l takes column
+// l % w and row l / w of the box w centres wide.
 __attribute__((target("avx2"))) bool avx2cover(const Edges& g, double cx0, double cx1, double cy0,
                                                double cy1) {
-  const __m256d kx = _mm256_add_pd(_mm256_set1_pd(cx0), _mm256_set_pd(1, 0, 1, 0));
-  const __m256d ky = _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_set_pd(1, 1, 0, 0));
+  static const double column[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 0}, {0, 1, 2, 3}};
+  static const double row[4][4] = {{0, 1, 2, 3}, {0, 0, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}};
+  const int w = static_cast<int>(cx1 - cx0); // one less than the width, 0 .. 3
+  const __m256d kx = _mm256_add_pd(_mm256_set1_pd(cx0), _mm256_loadu_pd(column[w]));
+  const __m256d ky = _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_loadu_pd(row[w]));
   const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(kx, _mm256_set1_pd(cx1), _CMP_LE_OQ),
                                       _mm256_cmp_pd(ky, _mm256_set1_pd(cy1), _CMP_LE_OQ));
   const __m256d half = _mm256_set1_pd(0.5);

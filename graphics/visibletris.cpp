@@ -60,8 +60,7 @@ struct Corners {
   double lox[kCorners], hix[kCorners], loy[kCorners], hiy[kCorners];
 };
 Corners corner;
-unsigned char kind[kTriangles]; // 0 left out, 1 kept, 2 to be looked at closely
-int look[kTriangles];
+unsigned char kind[kTriangles]; // whether each triangle may reach a pixel
 
 inline double lesser(double a, double b) { return a < b ? a : b; } // as the minpd instruction
 inline double greater(double a, double b) { return a > b ? a : b; } // as maxpd
@@ -95,8 +94,50 @@ __attribute__((always_inline)) inline void scalarcorners(const Map& f, const Sph
   }
 }
 
-// The kinds of the triangles (a + j, b + j, c + j), j = j0 .. j1, into
-// out[per * j].
+// The edge functions of the triangle at the centre (px, py): whether it may
+// lie inside. Moving the corners by d moves E(p) = ex (py - ay) - ey (px - ax)
+// of an edge a -> b by at most d (|ex| + |ey|) + 2 d (|px - ax| + |py - ay|)
+// + 4 d^2, and the centres looked at are within w + d of every corner along x
+// and h + d along y, w by h the triangle's bounding box: at most
+// 3 d (w + h) + 8 d^2 in all.
+struct Edges {
+  double x[3], y[3], ex[3], ey[3], slack;
+};
+
+__attribute__((always_inline)) inline Edges edges(const Map& f, const double* x, const double* y) {
+  Edges g;
+  const double w = greater(greater(x[0], x[1]), x[2]) - lesser(lesser(x[0], x[1]), x[2]);
+  const double h = greater(greater(y[0], y[1]), y[2]) - lesser(lesser(y[0], y[1]), y[2]);
+  g.slack = 3 * f.d * (w + h) + 8 * f.d * f.d;
+  for (int k = 0; k < 3; ++k) {
+    const int b = k == 2 ? 0 : k + 1;
+    g.x[k] = x[k];
+    g.y[k] = y[k];
+    g.ex[k] = x[b] - x[k];
+    g.ey[k] = y[b] - y[k];
+  }
+  return g;
+}
+
+__attribute__((always_inline)) inline bool scalarcover(const Edges& g, double cx0, double cx1,
+                                                       double cy0, double cy1) {
+  for (double ky = cy0; ky <= cy1; ky += 1)
+    for (double kx = cx0; kx <= cx1; kx += 1) {
+      const double px = kx + 0.5, py = ky + 0.5;
+      bool neg = false, pos = false;
+      for (int k = 0; k < 3; ++k) {
+        const double e = g.ex[k] * (py - g.y[k]) - g.ey[k] * (px - g.x[k]);
+        neg = neg || e < -g.slack;
+        pos = pos || e > g.slack;
+      }
+      if (!(neg && pos)) return true;
+    }
+  return false;
+}
+
+// Whether the triangles (a + j, b + j, c + j), j = j0 .. j1, may reach a
+// pixel, into out[per * j]. One over more than four pixel centres is sure to
+// cover one; looking would cost more than it saves.
 __attribute__((always_inline)) inline void scalarkinds(const Map& f, int a, int b, int c, int j0, int j1, unsigned char* out, int per) {
   const Corners& k = corner;
   const double d2 = 2 * f.d, d8 = 8 * f.d * f.d;
@@ -114,48 +155,13 @@ __attribute__((always_inline)) inline void scalarkinds(const Map& f, int a, int 
     const double cy1 = greater(greater(k.hiy[ia], k.hiy[ib]), k.hiy[ic]);
     const bool open = !culled && !(cx1 < cx0) && !(cy1 < cy0);
     const bool small = ((cx1 - cx0) + 1) * ((cy1 - cy0) + 1) <= 4;
-    out[per * j] = static_cast<unsigned char>(open ? (small ? 2 : 1) : 0);
-  }
-}
-
-// The edge functions of the triangle at the centre (px, py): whether it may
-// lie inside. Moving the corners by d moves E(p) = ex (py - ay) - ey (px - ax)
-// of an edge a -> b by at most d (|ex| + |ey|) + 2 d (|px - ax| + |py - ay|)
-// + 4 d^2, and the centres looked at are within w + d of every corner along x
-// and h + d along y, w by h the triangle's bounding box: at most
-// 3 d (w + h) + 8 d^2 in all.
-struct Edges {
-  double x[3], y[3], ex[3], ey[3], slack;
-};
-
-Edges edges(const Map& f, const double* x, const double* y) {
-  Edges g;
-  const double w = greater(greater(x[0], x[1]), x[2]) - lesser(lesser(x[0], x[1]), x[2]);
-  const double h = greater(greater(y[0], y[1]), y[2]) - lesser(lesser(y[0], y[1]), y[2]);
-  g.slack = 3 * f.d * (w + h) + 8 * f.d * f.d;
-  for (int k = 0; k < 3; ++k) {
-    const int b = k == 2 ? 0 : k + 1;
-    g.x[k] = x[k];
-    g.y[k] = y[k];
-    g.ex[k] = x[b] - x[k];
-    g.ey[k] = y[b] - y[k];
-  }
-  return g;
-}
-
-bool scalarcover(const Edges& g, double cx0, double cx1, double cy0, double cy1) {
-  for (double ky = cy0; ky <= cy1; ky += 1)
-    for (double kx = cx0; kx <= cx1; kx += 1) {
-      const double px = kx + 0.5, py = ky + 0.5;
-      bool neg = false, pos = false;
-      for (int k = 0; k < 3; ++k) {
-        const double e = g.ex[k] * (py - g.y[k]) - g.ey[k] * (px - g.x[k]);
-        neg = neg || e < -g.slack;
-        pos = pos || e > g.slack;
-      }
-      if (!(neg && pos)) return true;
+    bool reach = open;
+    if (open && small) {
+      const double x[3] = {k.wx[ia], k.wx[ib], k.wx[ic]}, y[3] = {k.wy[ia], k.wy[ib], k.wy[ic]};
+      reach = scalarcover(edges(f, x, y), cx0, cx1, cy0, cy1);
     }
-  return false;
+    out[per * j] = reach;
+  }
 }
 
 #if defined(ZC_VISIBLE_AVX2)
@@ -208,17 +214,20 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
                                                unsigned char* out, int per) {
   const Corners& k = corner;
   const __m256d d2 = _mm256_set1_pd(2 * f.d), d8 = _mm256_set1_pd(8 * f.d * f.d);
-  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+  const __m256d three = _mm256_set1_pd(3.0), four = _mm256_set1_pd(4.0), half = _mm256_set1_pd(0.5);
+  const __m256d d3 = _mm256_set1_pd(3 * f.d);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   const __m256d ccw = f.ccw ? _mm256_castsi256_pd(_mm256_set1_epi64x(-1)) : zero;
   const __m256d cw = f.cw ? _mm256_castsi256_pd(_mm256_set1_epi64x(-1)) : zero;
   int j = 0;
   for (; j + 4 <= n; j += 4) {
     const int ia = a + j, ib = b + j, ic = c + j;
     const __m256d xa = _mm256_loadu_pd(k.wx + ia), ya = _mm256_loadu_pd(k.wy + ia);
-    const __m256d e1x = _mm256_sub_pd(_mm256_loadu_pd(k.wx + ib), xa);
-    const __m256d e1y = _mm256_sub_pd(_mm256_loadu_pd(k.wy + ib), ya);
-    const __m256d e2x = _mm256_sub_pd(_mm256_loadu_pd(k.wx + ic), xa);
-    const __m256d e2y = _mm256_sub_pd(_mm256_loadu_pd(k.wy + ic), ya);
+    const __m256d xb = _mm256_loadu_pd(k.wx + ib), yb = _mm256_loadu_pd(k.wy + ib);
+    const __m256d xc = _mm256_loadu_pd(k.wx + ic), yc = _mm256_loadu_pd(k.wy + ic);
+    const __m256d e1x = _mm256_sub_pd(xb, xa), e1y = _mm256_sub_pd(yb, ya);
+    const __m256d e2x = _mm256_sub_pd(xc, xa), e2y = _mm256_sub_pd(yc, ya);
     const __m256d area = _mm256_sub_pd(_mm256_mul_pd(e1x, e2y), _mm256_mul_pd(e1y, e2x));
     const __m256d sum = _mm256_add_pd(
         _mm256_add_pd(_mm256_add_pd(absolute(e1x), absolute(e1y)), absolute(e2x)), absolute(e2y));
@@ -235,43 +244,54 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
     const __m256d cy1 = _mm256_max_pd(
         _mm256_max_pd(_mm256_loadu_pd(k.hiy + ia), _mm256_loadu_pd(k.hiy + ib)), _mm256_loadu_pd(k.hiy + ic));
     const __m256d none = _mm256_or_pd(_mm256_cmp_pd(cx1, cx0, _CMP_LT_OQ), _mm256_cmp_pd(cy1, cy0, _CMP_LT_OQ));
+    const __m256d open = _mm256_andnot_pd(_mm256_or_pd(culled, none), all);
+    const __m256d wide = _mm256_sub_pd(cx1, cx0);
     const __m256d small = _mm256_cmp_pd(
-        _mm256_mul_pd(_mm256_add_pd(_mm256_sub_pd(cx1, cx0), one),
-                      _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one)),
-        _mm256_set1_pd(4.0), _CMP_LE_OQ);
-    const int shut = _mm256_movemask_pd(_mm256_or_pd(culled, none));
-    const int few = _mm256_movemask_pd(small);
-    for (int l = 0; l < 4; ++l) {
-      const int open = !((shut >> l) & 1);
-      out[per * (j + l)] = static_cast<unsigned char>(open + (open & (few >> l)));
+        _mm256_mul_pd(_mm256_add_pd(wide, one), _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one)), four,
+        _CMP_LE_OQ);
+    __m256d reach = open;
+    const __m256d look = _mm256_and_pd(open, small);
+    if (_mm256_movemask_pd(look)) {
+      // The centres of each box, one per pass, as the scalar form takes them
+      // row by row: the box is w + 1 centres wide.
+      const __m256d w1 = _mm256_cmp_pd(wide, one, _CMP_GE_OQ), w2 = _mm256_cmp_pd(wide, two, _CMP_GE_OQ);
+      const __m256d w3 = _mm256_cmp_pd(wide, three, _CMP_GE_OQ), is1 = _mm256_cmp_pd(wide, one, _CMP_EQ_OQ);
+      const __m256d is0 = _mm256_cmp_pd(wide, zero, _CMP_EQ_OQ);
+      const __m256d dx[4] = {zero, _mm256_blendv_pd(zero, one, w1), _mm256_blendv_pd(zero, two, w2),
+                             _mm256_blendv_pd(_mm256_blendv_pd(zero, one, is1), three, w3)};
+      const __m256d dy[4] = {zero, _mm256_blendv_pd(one, zero, w1),
+                             _mm256_blendv_pd(_mm256_blendv_pd(two, one, is1), zero, w2),
+                             _mm256_blendv_pd(
+                                 _mm256_blendv_pd(_mm256_blendv_pd(one, three, is0), one, is1), zero, w3)};
+      const __m256d w = _mm256_sub_pd(_mm256_max_pd(_mm256_max_pd(xa, xb), xc),
+                                      _mm256_min_pd(_mm256_min_pd(xa, xb), xc));
+      const __m256d h = _mm256_sub_pd(_mm256_max_pd(_mm256_max_pd(ya, yb), yc),
+                                      _mm256_min_pd(_mm256_min_pd(ya, yb), yc));
+      const __m256d s = _mm256_add_pd(_mm256_mul_pd(d3, _mm256_add_pd(w, h)), d8);
+      const __m256d ms = _mm256_sub_pd(zero, s);
+      const __m256d ex[3] = {e1x, _mm256_sub_pd(xc, xb), _mm256_sub_pd(xa, xc)};
+      const __m256d ey[3] = {e1y, _mm256_sub_pd(yc, yb), _mm256_sub_pd(ya, yc)};
+      const __m256d vx[3] = {xa, xb, xc}, vy[3] = {ya, yb, yc};
+      __m256d covered = zero;
+      for (int q = 0; q < 4; ++q) {
+        const __m256d kx = _mm256_add_pd(cx0, dx[q]), ky = _mm256_add_pd(cy0, dy[q]);
+        const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(kx, cx1, _CMP_LE_OQ), _mm256_cmp_pd(ky, cy1, _CMP_LE_OQ));
+        const __m256d px = _mm256_add_pd(kx, half), py = _mm256_add_pd(ky, half);
+        __m256d neg = zero, pos = zero;
+        for (int e = 0; e < 3; ++e) {
+          const __m256d v = _mm256_sub_pd(_mm256_mul_pd(ex[e], _mm256_sub_pd(py, vy[e])),
+                                          _mm256_mul_pd(ey[e], _mm256_sub_pd(px, vx[e])));
+          neg = _mm256_or_pd(neg, _mm256_cmp_pd(v, ms, _CMP_LT_OQ));
+          pos = _mm256_or_pd(pos, _mm256_cmp_pd(v, s, _CMP_GT_OQ));
+        }
+        covered = _mm256_or_pd(covered, _mm256_andnot_pd(_mm256_and_pd(neg, pos), valid));
+      }
+      reach = _mm256_and_pd(open, _mm256_or_pd(_mm256_andnot_pd(small, all), covered));
     }
+    const int m = _mm256_movemask_pd(reach);
+    for (int l = 0; l < 4; ++l) out[per * (j + l)] = static_cast<unsigned char>((m >> l) & 1);
   }
   if (j < n) scalarkinds(f, a, b, c, j, n, out, per);
-}
-
-// The centres of the box, at most four, one to a lane: lane l takes column
-// l % w and row l / w of the box w centres wide.
-__attribute__((target("avx2"))) bool avx2cover(const Edges& g, double cx0, double cx1, double cy0,
-                                               double cy1) {
-  static const double column[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 0}, {0, 1, 2, 3}};
-  static const double row[4][4] = {{0, 1, 2, 3}, {0, 0, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}};
-  const int w = static_cast<int>(cx1 - cx0); // one less than the width, 0 .. 3
-  const __m256d kx = _mm256_add_pd(_mm256_set1_pd(cx0), _mm256_loadu_pd(column[w]));
-  const __m256d ky = _mm256_add_pd(_mm256_set1_pd(cy0), _mm256_loadu_pd(row[w]));
-  const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(kx, _mm256_set1_pd(cx1), _CMP_LE_OQ),
-                                      _mm256_cmp_pd(ky, _mm256_set1_pd(cy1), _CMP_LE_OQ));
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d px = _mm256_add_pd(kx, half), py = _mm256_add_pd(ky, half);
-  const __m256d s = _mm256_set1_pd(g.slack), ms = _mm256_set1_pd(-g.slack);
-  __m256d neg = _mm256_setzero_pd(), pos = _mm256_setzero_pd();
-  for (int k = 0; k < 3; ++k) {
-    const __m256d e = _mm256_sub_pd(
-        _mm256_mul_pd(_mm256_set1_pd(g.ex[k]), _mm256_sub_pd(py, _mm256_set1_pd(g.y[k]))),
-        _mm256_mul_pd(_mm256_set1_pd(g.ey[k]), _mm256_sub_pd(px, _mm256_set1_pd(g.x[k]))));
-    neg = _mm256_or_pd(neg, _mm256_cmp_pd(e, ms, _CMP_LT_OQ));
-    pos = _mm256_or_pd(pos, _mm256_cmp_pd(e, s, _CMP_GT_OQ));
-  }
-  return _mm256_movemask_pd(_mm256_andnot_pd(_mm256_and_pd(neg, pos), valid)) != 0;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -291,13 +311,6 @@ void kinds(const Map& f, int a, int b, int c, int n, unsigned char* out, int per
   if (avx2) return avx2kinds(f, a, b, c, n, out, per);
 #endif
   scalarkinds(f, a, b, c, 0, n, out, per);
-}
-
-bool cover(const Edges& g, double cx0, double cx1, double cy0, double cy1) {
-#if defined(ZC_VISIBLE_AVX2)
-  if (avx2) return avx2cover(g, cx0, cx1, cy0, cy1);
-#endif
-  return scalarcover(g, cx0, cx1, cy0, cy1);
 }
 
 // The window map of the mesh, or false when its box comes near a clip plane;
@@ -454,24 +467,6 @@ int visible_triangles(const WindowView& view, const SphereCorners& mesh, const G
     t += per * 2 * n;
   }
 
-  // The triangles to look at closely, gathered first: mixed in with the
-  // others they would cost a mispredicted branch each.
-  int looks = 0;
-  for (int q = 0; q < t; ++q) {
-    look[looks] = q;
-    looks += kind[q] == 2;
-  }
-  const Corners& k = corner;
-  for (int l = 0; l < looks; ++l) {
-    const int q = look[l];
-    const GLushort i0 = index[3 * q], i1 = index[3 * q + 1], i2 = index[3 * q + 2];
-    const double x[3] = {k.wx[i0], k.wx[i1], k.wx[i2]}, y[3] = {k.wy[i0], k.wy[i1], k.wy[i2]};
-    const double cx0 = lesser(lesser(k.lox[i0], k.lox[i1]), k.lox[i2]);
-    const double cx1 = greater(greater(k.hix[i0], k.hix[i1]), k.hix[i2]);
-    const double cy0 = lesser(lesser(k.loy[i0], k.loy[i1]), k.loy[i2]);
-    const double cy1 = greater(greater(k.hiy[i0], k.hiy[i1]), k.hiy[i2]);
-    kind[q] = cover(edges(f, x, y), cx0, cx1, cy0, cy1);
-  }
   int kept = 0;
   for (int q = 0; q < t; ++q) {
     out[kept] = index[3 * q];

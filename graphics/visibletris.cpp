@@ -3,11 +3,12 @@
 //
 // GL takes a corner v to clip coordinates c = P V v, through the viewport to
 // the window, all in single precision, and snaps the window position to a
-// grid of 1/256 pixel. Whatever the order of its operations (P V first or not,
-// fused or not), each clip coordinate is off by at most 8u (|P| |V| |v|)_k,
-// u = 2^-24, here allowed four times over; the division by w and the viewport
-// add a few u of what they handle, and the snap at most 1/512 pixel, here
-// allowed 1/256. So every corner GL rasterises lies within d of the corner
+// grid of 2^-GL_SUBPIXEL_BITS pixel (1/256 in Mesa's llvmpipe). Whatever the
+// order of its operations (P V first or not, fused or not), each clip
+// coordinate is off by at most 8u (|P| |V| |v|)_k, u = 2^-24, here allowed
+// four times over; the division by w and the viewport add a few u of what
+// they handle, and the snap at most half a step of its grid, here allowed a
+// whole step. So every corner GL rasterises lies within d of the corner
 // computed here, in each window coordinate (our own rounding, far below 1e-9
 // pixel inside a viewport within 2^14 pixels of the origin, is in d, and that
 // of the products below in the d^2 terms), and:
@@ -45,7 +46,6 @@ namespace {
 
 constexpr double kU = 1.0 / 16777216.0;
 constexpr double kClipSlack = 32 * kU;
-constexpr double kSnap = 1.0 / 256;
 constexpr double kOwn = 1e-9;    // our own rounding, pixels
 constexpr double kFar = 16384.0; // how far from the origin a viewport edge may be
 
@@ -366,7 +366,8 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   f.ty = vp[1] + 0.5 * vp[3];
   const double s = greater(f.sx, f.sy);
   const double eq = (greater(e[0], e[1]) + e[3]) / wlo + 4 * kU;
-  f.d = s * eq + 2 * kU * (s + kFar) + kSnap + kOwn;
+  const int bits = view.subpixel_bits < 0 ? 0 : view.subpixel_bits > 16 ? 16 : view.subpixel_bits;
+  f.d = s * eq + 2 * kU * (s + kFar) + std::ldexp(1.0, -bits) + kOwn;
   f.affine = m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; // w = 1, exactly in GL too
   f.ccw = view.culled & 1;
   f.cw = view.culled & 2;
@@ -422,6 +423,8 @@ bool window_view(WindowView& view) {
   glGetFloatv(GL_PROJECTION_MATRIX, view.projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, view.modelview);
   glGetIntegerv(GL_VIEWPORT, view.viewport);
+  view.subpixel_bits = 0; // a whole pixel, should GL not say
+  glGetIntegerv(GL_SUBPIXEL_BITS, &view.subpixel_bits);
   view.culled = 0;
   if (!glIsEnabled(GL_CULL_FACE)) return true;
   GLint face = 0, front = 0;

@@ -249,6 +249,7 @@ zc::WindowView ortho_view(float tx, float ty, float tz) {
   w.modelview[13] = ty;
   w.modelview[14] = tz;
   w.viewport[2] = w.viewport[3] = 500;
+  w.subpixel_bits = 8;
   w.culled = 2;
   return w;
 }

@@ -238,116 +238,74 @@ void bondorderforces(bool stress) {
                   &sacc[0][0]);
 }
 
-// The carbon Lennard-Jones candidates of the sub-list: vector, squared
-// length, and the energy and force factor the pair would have.
-struct LjPairs {
-  double dx[NPAIRMAX], dy[NPAIRMAX], dz[NPAIRMAX], r2[NPAIRMAX];
-  double en[NPAIRMAX], g[NPAIRMAX];
-};
-LjPairs ljc;
+// Positions and running sums (force and Epi, stress) of the atoms, a line
+// to an atom, and the pairs of one block of a Lennard-Jones sub-list.
+alignas(32) Line ljpos[NMAX], ljacc[NMAX];
+alignas(32) StressLine ljstr[NMAX];
+LjKept ljkept;
+
+// Runs a sub-list block by block: pairs(a, b, count) selects and values the
+// pairs of a block into ljkept, the sums follow in list order. Returns the
+// energy sum.
+template <class Pairs> double ljblocks(const PairList& l, bool stress, Pairs pairs) {
+  State& s = sim;
+  StressLine* str = stress ? ljstr : nullptr;
+  ljlines(s, ljpos, ljacc, str);
+  double sum = 0.0;
+  LjHold hold{-1, {}, {}};
+  for (int p = 0; p < l.n; p += kLjBlock) {
+    pairs(l.a + p, l.b + p, std::min(kLjBlock, l.n - p));
+    sum = ljsums(ljkept, sum, ljacc, str, hold);
+  }
+  ljrelease(ljacc, str, hold);
+  ljunlines(s, ljacc, str);
+  return sum;
+}
 
 // Carbon 1 - carbon 2 pairs within Rcljc, from their guarded sub-list in
-// candidate order; returns their sum in units of Unite. The pair values are
-// worked out over the whole list first (ljblock.h), then summed in order for
-// the pairs within the cutoff.
+// candidate order; returns their sum in units of Unite. Block by block, the
+// pairs within the cutoff and their values come first (ljblock.h), then the
+// sums in list order.
 double ljcarbon(const Cell& cl, bool stress) {
-  State& s = sim;
-  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
-  double* epi = s.Epi;
+  const State& s = sim;
+  if (Ljcpairs.n == 0) return 0.0;
   const double rcsq = s.Rcljc * s.Rcljc;
   // Every pair of this list has pair code 3.
   const double a = s.Alj[3], b = s.Blj[3];
-  const int n = Ljcpairs.n;
-  separations(n, Ljcpairs.a, Ljcpairs.b, cl, ljc.dx, ljc.dy, ljc.dz, ljc.r2);
-  ljcarbonblock(n, ljc.r2, a, b, ljc.en, ljc.g);
-  double sum = 0.0;
-  // The first atom's energy and force are held while it stays the same
-  // (the list runs by first atom, and the second is never the first): the
-  // same additions in the same order, without a round trip through memory.
-  int cur = -1;
-  double ei = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
-  for (int p = 0; p < n; ++p) {
-    if (ljc.r2[p] > rcsq) continue;
-    const int i = Ljcpairs.a[p], j = Ljcpairs.b[p];
-    if (i != cur) {
-      if (cur >= 0) {
-        epi[cur] = ei;
-        fx[cur] = gx;
-        fy[cur] = gy;
-        fz[cur] = gz;
-      }
-      cur = i;
-      ei = epi[i];
-      gx = fx[i];
-      gy = fy[i];
-      gz = fz[i];
-    }
-    const double dx = ljc.dx[p], dy = ljc.dy[p], dz = ljc.dz[p];
-    const double en = ljc.en[p], g = ljc.g[p];
-    sum += en;
-    ei += 0.5 * en;
-    epi[j] += 0.5 * en;
-    gx += g * dx;
-    gy += g * dy;
-    gz += g * dz;
-    fx[j] -= g * dx;
-    fy[j] -= g * dy;
-    fz[j] -= g * dz;
-    if (stress) pairstress(s, i, j, dx, dy, dz, g);
-  }
-  if (cur >= 0) {
-    epi[cur] = ei;
-    fx[cur] = gx;
-    fy[cur] = gy;
-    fz[cur] = gz;
-  }
-  return sum;
+  return ljblocks(Ljcpairs, stress, [&](const int* ia, const int* ib, int m) {
+    ljcarbonpairs(m, ia, ib, ljpos, cl, rcsq, a, b, stress, ljkept);
+  });
 }
+
+CuTerm cuterm;
 
 // Pairs with copper within Rcljccu, from their guarded sub-list in candidate
 // order, switched off between Rcljccul and Rcljccu; returns their sum in
 // units of Unite. Forces carry each atom's inverse mass ratio, the stress
-// does not.
+// does not. Block by block, as the carbon pairs.
 double ljcopper(const Cell& cl, bool stress) {
-  State& s = sim;
-  double *fx = s.Fx, *fy = s.Fy, *fz = s.Fz;
-  double* epi = s.Epi;
+  const State& s = sim;
+  if (Ljcupairs.n == 0) return 0.0;
   const double rcsq = s.Rcljc * s.Rcljc;
   const double rcusq = s.Rcljccu * s.Rcljccu;
-  const double ra = s.Runit / s.AA;
-  const double x0 = s.Rcljccul * s.Runit / s.AA;
-  const double slope = ra * s.Facrx;
-  double mass[NSPE]; // Tmas[1] / Tmas[species]
-  for (int k = 0; k < NSPE; ++k) mass[k] = s.Tmas[k] > 0.0 ? s.Tmas[1] / s.Tmas[k] : 0.0;
-  double sum = 0.0;
-  for (int p = 0; p < Ljcupairs.n; ++p) {
-    const int i = Ljcupairs.a[p], j = Ljcupairs.b[p];
-    double dx, dy, dz;
-    separation(cl, i, j, dx, dy, dz);
-    const double r2 = dx * dx + dy * dy + dz * dz;
-    if (r2 > rcsq || !(r2 <= rcusq)) continue;
-    const double r = std::sqrt(r2);
-    const int n = s.Ispe[i] + s.Ispe[j];
-    const double a = s.Alj[n], b = s.Blj[n];
-    const double q = ljqfast(r);
-    const double x = s.Facrx * (r * s.Runit / s.AA - x0);
-    const double sw = cuswitch(x), swd = cuswitchd(x);
-    const double en = ljenergy(q, a, b);
-    sum += sw * en;
-    epi[i] += 0.5 * sw * en;
-    epi[j] += 0.5 * sw * en;
-    const double g = (1.0 / r) * (slope * swd * en + sw * ljrdedr(q, a, b) * (1.0 / r));
-    const double mi = mass[s.Ispe[i]];
-    const double mj = mass[s.Ispe[j]];
-    fx[i] += mi * g * dx;
-    fy[i] += mi * g * dy;
-    fz[i] += mi * g * dz;
-    fx[j] -= mj * g * dx;
-    fy[j] -= mj * g * dy;
-    fz[j] -= mj * g * dz;
-    if (stress) pairstress(s, i, j, dx, dy, dz, g);
+  CuTerm& t = cuterm;
+  t.spe = s.Ispe;
+  for (int c = 0; c < NPCODE; ++c) {
+    t.alj[c] = s.Alj[c];
+    t.blj[c] = s.Blj[c];
+    t.a6[c] = 6.0 * s.Alj[c];
+    t.b12[c] = 12.0 * s.Blj[c];
   }
-  return sum;
+  for (int k = 0; k < NSPE; ++k) t.mass[k] = s.Tmas[k] > 0.0 ? s.Tmas[1] / s.Tmas[k] : 0.0;
+  const double ra = s.Runit / s.AA;
+  t.facrx = s.Facrx;
+  t.runit = s.Runit;
+  t.aa = s.AA;
+  t.x0 = s.Rcljccul * s.Runit / s.AA;
+  t.slope = ra * s.Facrx;
+  return ljblocks(Ljcupairs, stress, [&](const int* ia, const int* ib, int m) {
+    ljcopperpairs(m, ia, ib, ljpos, cl, rcsq, rcusq, t, stress, ljkept);
+  });
 }
 
 } // namespace

@@ -1,14 +1,81 @@
-// The arithmetic of the carbon Lennard-Jones pairs over a block of pairs at
-// once, apart from the fixed-order sums, so that it can run four pairs to an
-// instruction where the processor allows. Every value has the bits that
-// ljqfast, ljenergy and ljrdedr (lj.h) give pair by pair.
+// The Lennard-Jones pairs of a sub-list, a block at a time: the selection
+// within the cutoff and the pair values, four pairs to an instruction where
+// the processor allows, then the fixed-order sums. Every value has the bits
+// that the pair-by-pair forms give (separation, ljqfast, ljenergy, ljrdedr,
+// cuswitch, cuswitchd and the pair stress dα g dβ), and every sum takes its
+// terms in list order.
 #pragma once
+
+#include "mimage.h"
+#include "state.h"
 
 namespace zc {
 
-// For n pairs at squared distances r2[p]: the energy en[p] = ljenergy(q, a, b)
-// and the force factor g[p] = (1/r) ((1/r) ljrdedr(q, a, b)), with r the
-// square root of r2[p] and q = ljqfast(r).
-void ljcarbonblock(int n, const double* r2, double a, double b, double* en, double* g);
+inline constexpr int kLjBlock = 128; // pairs of the sub-list per block
+
+// One line per atom: x, y, z and a fourth value (0 for positions; for the
+// sums, the force and Epi).
+using Line = double[4];
+// The stress of an atom: xx, yy, zz, xy, yz, zx and two unused places.
+using StressLine = double[8];
+
+// The pairs of a block within the cutoff, in list order: atoms, vector, the
+// energy the sum takes, the line (fx, fy, fz, Epi) added to the first atom,
+// the line whose force the second atom loses and whose energy it gains (the
+// first's, unless two is set), and when the stress is asked for each pair's
+// stress line. The copper term's coefficients and mass factors ride along.
+// Room for a vector past the last.
+struct LjKept {
+  static constexpr int kRoom = kLjBlock + 4;
+  int n;
+  bool two;
+  int i[kRoom], j[kRoom];
+  double dx[kRoom], dy[kRoom], dz[kRoom], r2[kRoom];
+  double en[kRoom];
+  alignas(32) Line add[kRoom];
+  alignas(32) Line sub[kRoom];
+  alignas(32) StressLine str[kRoom];
+  double ca[kRoom], cb[kRoom], ca6[kRoom], cb12[kRoom], mi[kRoom], mj[kRoom];
+};
+
+// The carbon term: the pairs p < n (n <= kLjBlock) from atom a[p] to atom
+// b[p], positions pos[atom], not farther than sqrt(rcsq) (a NaN distance is
+// kept), with their values for the coefficients alj, blj of pair code 3:
+// en = ljenergy, g = (1/r) ((1/r) ljrdedr), add = (g d, en / 2).
+void ljcarbonpairs(int n, const int* a, const int* b, const Line* pos, const Cell& c,
+                   double rcsq, double alj, double blj, bool stress, LjKept& out);
+
+// What the copper term needs besides the pairs.
+struct CuTerm {
+  const int* spe;                   // species of each atom
+  double alj[NPCODE], blj[NPCODE];  // by pair code
+  double a6[NPCODE], b12[NPCODE];   // 6 alj, 12 blj
+  double mass[NSPE];                // Tmas[1] / Tmas[species]
+  double facrx, runit, aa, x0, slope; // x0 = Rcljccul Runit / AA, slope = Runit / AA Facrx
+};
+
+// The copper term: the pairs within sqrt(rcusq) and not beyond sqrt(rcsq),
+// switched off by cuswitch: en = S E, g = (1/r) (slope S' E + S r dE/dr (1/r)),
+// add = (mi g d, S E / 2), sub = (mj g d, S E / 2).
+void ljcopperpairs(int n, const int* a, const int* b, const Line* pos, const Cell& c,
+                   double rcsq, double rcusq, const CuTerm& t, bool stress, LjKept& out);
+
+// The positions and the running sums (force and Epi; the stress when str is
+// given) of the atoms as lines, from the state, and the sums back.
+void ljlines(const State& s, Line* pos, Line* acc, StressLine* str);
+void ljunlines(State& s, const Line* acc, const StressLine* str);
+
+// The first atom's lines, held while the list stays on that atom.
+struct LjHold {
+  int atom; // -1 when none is held
+  alignas(32) Line v;
+  alignas(32) StressLine s;
+};
+
+// Adds the kept pairs to the lines acc[atom] in order, their stress lines to
+// both atoms' sacc (when sacc is given; the pairs must carry them) and their
+// energies to sum; returns the sum. Call ljrelease after the last block.
+double ljsums(const LjKept& k, double sum, Line* acc, StressLine* sacc, LjHold& hold);
+void ljrelease(Line* acc, StressLine* sacc, LjHold& hold);
 
 } // namespace zc

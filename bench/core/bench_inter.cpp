@@ -12,14 +12,7 @@ namespace {
 Model sheet200() { return periodic_sheet(5, 10, 30.0, 0.05, 1); }
 
 // A C60 of species 2 resting 3.3 A above a periodic 140-atom sheet of species 1.
-Model twobody200() {
-  Model m = periodic_sheet(5, 7, 30.0);
-  Model ball = c60();
-  setspecies(ball, 2);
-  shift(ball, 0.0, 0.0, 3.55 + 3.3);
-  append(m, ball);
-  return m;
-}
+Model twobody200() { return c60_on_sheet(); }
 
 void run(benchmark::State& st, const Model& m) {
   load(m);

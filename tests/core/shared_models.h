@@ -143,6 +143,16 @@ inline Model c60(double bond = 1.42) {
   return m;
 }
 
+// A C60 of species 2 resting 3.3 A above a periodic 140-atom sheet of species 1.
+inline Model c60_on_sheet() {
+  Model m = periodic_sheet(5, 7, 30.0);
+  Model ball = c60();
+  setspecies(ball, 2);
+  shift(ball, 0.0, 0.0, 3.55 + 3.3);
+  append(m, ball);
+  return m;
+}
+
 // Sites of a cubic lattice with the given basis (in units of a) within
 // radius r of the origin.
 inline Model cluster(const std::vector<std::array<double, 3>>& basis, double a, double r,

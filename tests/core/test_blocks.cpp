@@ -33,26 +33,6 @@ bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
 
-TEST(LjBlock, PairValuesMatchThePairByPairForm) {
-  std::mt19937_64 rng(15);
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  std::vector<double> r2;
-  for (int p = 0; p < 1001; ++p) r2.push_back(1e-4 + 0.2 * u(rng));
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  for (double x : {nan, inf, 0.0, 1e-90, 1e90, 0.25, 1.0}) r2.push_back(x);
-  const int n = static_cast<int>(r2.size());
-  const double a = 3.1e-9, b = 2.7e-15;
-  std::vector<double> en(n), g(n);
-  ljcarbonblock(n, r2.data(), a, b, en.data(), g.data());
-  for (int p = 0; p < n; ++p) {
-    const double r = std::sqrt(r2[p]);
-    const double q = ljqfast(r);
-    EXPECT_TRUE(samebits(en[p], ljenergy(q, a, b))) << p << " r2 " << r2[p];
-    EXPECT_TRUE(samebits(g[p], (1.0 / r) * ((1.0 / r) * ljrdedr(q, a, b)))) << p << " r2 " << r2[p];
-  }
-}
-
 TEST(PairBlock, SeparationsAndDirectionsMatchThePairByPairForms) {
   sim = State{};
   std::mt19937_64 rng(7);

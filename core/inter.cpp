@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "angular.h"
+#include "bondexp.h"
 #include "bondpow.h"
 #include "bondtopo.h"
 #include "core.h"
@@ -165,6 +166,9 @@ double bondenergies(const Consts& k) {
   // (1 + N)^-delta and (1 + N)^(-delta - 1) of every bond side.
   static double pw[2 * NPAIRMAX], pw1[2 * NPAIRMAX];
   bondpowblock(2 * s.Km, nsum, -delta, -delta - 1.0, pw, pw1);
+  static double rb[NPAIRMAX], er[NPAIRMAX], ea[NPAIRMAX];
+  for (int b = 0; b < s.Km; ++b) rb[b] = bonds[b].r;
+  bondexpblock(s.Km, rb, re0, k.lamr, k.lama, er, ea);
   double sum = 0.0;
   for (int b = 0; b < s.Km; ++b) {
     Bond& bd = bonds[b];
@@ -174,8 +178,8 @@ double bondenergies(const Consts& k) {
     bd.bbar = (bji + bij) * 0.5;
     bd.f = fcut(r, k.rc1, k.rc2);
     bd.fd = fcutd(r, k.rc1, k.rc2);
-    bd.er = std::exp(-k.lamr * (r - re0));
-    bd.ea = std::exp(-k.lama * (r - re0));
+    bd.er = er[b];
+    bd.ea = ea[b];
     const double eb = bd.f * k.vr0 * bd.er - bd.bbar * (bd.f * k.va0 * bd.ea);
     sum += eb;
     epi[s.Il[b]] += 0.5 * eb;

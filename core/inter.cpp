@@ -176,8 +176,10 @@ double bondenergies(const Consts& k) {
     const double bij = pw[2 * b];
     const double bji = pw[2 * b + 1];
     bd.bbar = (bji + bij) * 0.5;
-    bd.f = fcut(r, k.rc1, k.rc2);
-    bd.fd = fcutd(r, k.rc1, k.rc2);
+    // Below Rc1 the cutoff is 1 and flat (fcut and fcutd say so there too).
+    const bool inner = r < k.rc1;
+    bd.f = inner ? 1.0 : fcut(r, k.rc1, k.rc2);
+    bd.fd = inner ? 0.0 : fcutd(r, k.rc1, k.rc2);
     bd.er = er[b];
     bd.ea = ea[b];
     const double eb = bd.f * k.vr0 * bd.er - bd.bbar * (bd.f * k.va0 * bd.ea);

@@ -28,6 +28,9 @@ void plainblock(int n, const double* r, double re0, double lamr, double lama, do
 
 using namespace dd4;
 
+// The margin of bondexp.h.
+constexpr double kMargin = 0.475;
+
 // exp(t) = h + l scaled, for the lanes with |t| <= 64; the others get a NaN
 // low part, which fails the certainty test.
 ZC_AVX2 void expt4(__m256d t, __m256d& h, __m256d& l) {
@@ -47,10 +50,10 @@ ZC_AVX2 void bond4(__m256d r, __m256d re0, __m256d mlamr, __m256d mlama, int liv
   __m256d h, l;
   expt4(_mm256_mul_pd(mlamr, d), h, l);
   _mm256_storeu_pd(er, h);
-  ur = ~_mm256_movemask_pd(certain4(h, l)) & live;
+  ur = ~_mm256_movemask_pd(certain4(h, l, kMargin)) & live;
   expt4(_mm256_mul_pd(mlama, d), h, l);
   _mm256_storeu_pd(ea, h);
-  ua = ~_mm256_movemask_pd(certain4(h, l)) & live;
+  ua = ~_mm256_movemask_pd(certain4(h, l, kMargin)) & live;
 }
 
 // Chunks of bonds, the uncertain values taken from std::exp at the end of
@@ -97,7 +100,7 @@ __attribute__((target("avx2,fma"))) void ddblock4(int n, const double* t, double
     for (int q = p; q < n && q < p + 4; ++q) tt[q - p] = t[q];
     __m256d vh, vl;
     expt4(_mm256_load_pd(tt), vh, vl);
-    const int sure = _mm256_movemask_pd(certain4(vh, vl));
+    const int sure = _mm256_movemask_pd(certain4(vh, vl, kMargin));
     _mm256_store_pd(ht, vh);
     _mm256_store_pd(lt, vl);
     for (int q = p; q < n && q < p + 4; ++q) {

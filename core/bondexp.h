@@ -2,19 +2,21 @@
 // exp(-lamA (r - Re0)), bit for bit as std::exp gives them, at a fraction of
 // its cost where the C library is glibc.
 //
-// glibc documents its exp to be within 0.511 ulp of the exact value
-// ("ulperr_exp: 0.509 ULP (ULP error of exp, 0.511 ULP without fma)",
-// sysdeps/ieee754/dbl-64/e_pow.c). On x86-64 processors with AVX2 and FMA,
-// each argument t is formed as the scalar code forms it (one rounded
-// difference, one rounded product) and exp(t) as the double-double h + l of
-// the exponential of the bond-order powers (bondpow.h), with t as its exact
-// high part and zero as its low part: the reduction, series and table sums
-// there keep the relative error below 2^-66.3 for |t| <= 128 ln 2, that is
-// below 2^-13 ulp of h. When |l| <= 0.45 ulp and h is not a power of two, the
-// exact value lies within 0.451 ulp of h, every other double at least 0.549
-// ulp from it, and exp must return h. Every other value (about one in ten),
-// every t with |t| > 64 or not finite, and every value on other machines
-// takes std::exp itself.
+// glibc bounds its exp's error by 0.5 + 1.11/N ulp plus its polynomial's
+// error, 0.25/N ulp more without fma, N = 128 (sysdeps/ieee754/dbl-64/e_exp.c);
+// "ulperr_exp: 0.509 ULP (ULP error of exp, 0.511 ULP without fma)" (e_pow.c).
+// On x86-64 processors with AVX2 and FMA, each argument t is formed as the
+// scalar code forms it (one rounded difference, one rounded product) and
+// exp(t) as the double-double h + l of the exponential of the bond-order
+// powers (bondpow.h), with t as its exact high part and zero as its low part:
+// the reduction, series and table sums there keep the relative error below
+// 2^-66.3 for |t| <= 128 ln 2, that is below 2^-13 ulp of h. When |l| <= 0.475
+// ulp and h is not a power of two, the exact value lies within 0.476 ulp of h
+// and every other double at least 0.524 ulp from it, beyond exp's 0.511 by
+// more than the powers leave beyond pow's bound (0.549 against 0.54); so exp
+// must return h. Every other value (about one in twenty), every t with
+// |t| > 64 or not finite, and every value on other machines takes std::exp
+// itself.
 #pragma once
 
 namespace zc {

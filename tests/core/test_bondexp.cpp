@@ -83,9 +83,9 @@ TEST(BondExp, EqualsExpOverBondLengths) {
     }
   }
   std::printf("std::exp took %lld of %lld exponentials (%.2f %%)\n", fell, all, 100.0 * fell / all);
-  // About one in ten is inherent in the 0.45 ulp margin; many more would
+  // About one in twenty is inherent in the 0.475 ulp margin; many more would
   // mean the double-double had lost accuracy.
-  EXPECT_LT(fell, 0.12 * all);
+  EXPECT_LT(fell, 0.06 * all);
 }
 
 // Arguments over and past the four-wide range and special ones (re0 = 0 and

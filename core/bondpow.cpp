@@ -116,10 +116,14 @@ struct Chunk {
   int na, nb;
 };
 
+// The margin of bondpow.h.
+constexpr double kMargin = 0.48;
+
 // The uncertain lanes of four at p, padding lanes (those of tail's clear
 // bits in the last four) left out.
 ZC_AVX2 unsigned char uncertain4(int p, int w4, int tail, __m256d h, __m256d l) {
-  return static_cast<unsigned char>(~_mm256_movemask_pd(certain4(h, l)) & (p + 4 < w4 ? 0xf : tail));
+  return static_cast<unsigned char>(~_mm256_movemask_pd(certain4(h, l, kMargin)) &
+                                    (p + 4 < w4 ? 0xf : tail));
 }
 
 // x^y over the chunk from its logarithms: h + l scaled, and the uncertain

@@ -2,14 +2,18 @@
 // bit, at a fraction of their cost where the C library is glibc.
 //
 // glibc documents its pow to be within 0.54 ulp of the exact value
-// ("Worst-case error: 0.54 ULP", sysdeps/ieee754/dbl-64/e_pow.c). On x86-64
-// processors with AVX2 and FMA, x^y is formed as a double-double h + l (h the
-// double nearest to h + l) whose distance from the exact value is at most
-// E = 0.001 ulp of h; when |l| <= 0.45 ulp and h is not a power of two (whose
-// neighbours are unevenly spaced), the exact value lies within 0.451 ulp of h,
-// every other double is at least 0.549 ulp from it, and pow must return h.
-// Every other value (about one in ten), and every value on other machines,
-// takes std::pow itself.
+// ("Worst-case error: 0.54 ULP (~= ulperr_exp + 1024*Ln2*relerr_log*2^53)",
+// sysdeps/ieee754/dbl-64/e_pow.c, with ulperr_exp at most 0.511 ulp and
+// relerr_log at most 1.5 2^-68). The second term grows with |y ln x|, which
+// is at most 2 * 64 ln2 < 88.8 over the range below, so pow is within
+// 0.511 + 88.8 * 1.5 2^-15 < 0.5151 ulp there. On x86-64 processors with AVX2
+// and FMA, x^y is formed as a double-double h + l (h the double nearest to
+// h + l) whose distance from the exact value is at most E = 0.001 ulp of h;
+// when |l| <= 0.48 ulp and h is not a power of two (whose neighbours are
+// unevenly spaced), the exact value lies within 0.481 ulp of h, every other
+// double is at least 0.519 ulp from it, and pow must return h. Every other
+// value (about one in twenty-five), and every value on other machines, takes
+// std::pow itself.
 //
 // The double-double, for 2^-64 <= x < 2^64 and |y| <= 2 (u = 2^-53; the
 // figures are printed by tools/bondpow-tables.py, which writes the tables):

@@ -87,7 +87,7 @@ ZC_AVX2 void expdd4(__m256d th, __m256d tl, __m256d& h, __m256d& l, __m256d& sca
 
 // Whether |l| <= margin ulp(h) and h is not a power of two; h = 2^E (1 + f),
 // ulp(h) = 2^E 2^-52.
-ZC_AVX2 __m256d certain4(__m256d h, __m256d l, double margin = 0.45) {
+ZC_AVX2 __m256d certain4(__m256d h, __m256d l, double margin) {
   const __m256d e = _mm256_and_pd(h, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL)));
   const __m256d absl = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l);
   const __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(e, _mm256_set1_pd(margin * 0x1p-52)), _CMP_LE_OQ);

@@ -78,9 +78,9 @@ TEST(BondPow, EqualsPowBitForBit) {
     ASSERT_TRUE(samebits(b[p], std::pow(x, kYb))) << std::hexfloat << x << " " << b[p];
   }
   std::printf("std::pow took %d of %d powers (%.2f %%)\n", fell, 2 * n, 100.0 * fell / (2.0 * n));
-  // About one in ten is inherent in the 0.45 ulp margin; many more would
-  // mean the double-double had lost accuracy.
-  EXPECT_LT(fell, 0.12 * 2.0 * typical);
+  // About one in twenty-five is inherent in the 0.48 ulp margin; many more
+  // would mean the double-double had lost accuracy.
+  EXPECT_LT(fell, 0.06 * 2.0 * typical);
 
   // Short blocks (every tail length), other exponents one apart (the second
   // power from the first) and not, and exponents beyond the proven range.

@@ -17,4 +17,13 @@ inline constexpr int SPDIVMAX = 64;
 // current GL state are sent (visibletris.h): the same picture, less work.
 void spheremesh(double r1, double r2, double r3, int n, bool visible_only = false);
 
+// While on, the visible_only spheres are recorded rather than drawn, and are
+// built on worker threads and drawn, in their order and with the same pixels,
+// when it is turned off or anything else goes through spheremesh. Nothing but
+// spheres and matrix changes may be sent to GL meanwhile.
+void spheremesh_defer(bool on);
+
+// A glFlush now, or, while spheres are recorded, after the last one is drawn.
+void spheremesh_flush_point();
+
 } // namespace zc

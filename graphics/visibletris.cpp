@@ -59,8 +59,8 @@ struct Corners {
   double wx[kCorners], wy[kCorners];
   double lox[kCorners], hix[kCorners], loy[kCorners], hiy[kCorners];
 };
-Corners corner;
-unsigned char kind[kTriangles]; // whether each triangle may reach a pixel
+thread_local Corners corner; // each drawing thread its own
+thread_local unsigned char kind[kTriangles]; // whether each triangle may reach a pixel
 
 inline double lesser(double a, double b) { return a < b ? a : b; } // as the minpd instruction
 inline double greater(double a, double b) { return a > b ? a : b; } // as maxpd
@@ -377,7 +377,7 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
 // Whether index holds the facets of n bands in the order above: checked once
 // for each n, as the filter reads the corners from the layout.
 bool same_layout(int n, const GLushort* index) {
-  static int checked = 0;
+  thread_local int checked = 0;
   if (n == checked) return true;
   const int cols = 2 * n + 1;
   int q = 0;

@@ -12,8 +12,10 @@
 #include "core.h"
 #include "finite.h"
 #include "hud.h"
+#include "matrixlog.h"
 #include "primitives.h"
 #include "pull.h"
+#include "spheremesh.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -113,23 +115,25 @@ constexpr int kAtomsPerFlush = 50;
 int atoms_sent = 0; // in this frame
 
 void pace() {
-  if (++atoms_sent % kAtomsPerFlush == 0) glFlush();
+  if (++atoms_sent % kAtomsPerFlush == 0) spheremesh_flush_point();
 }
 
+// The atoms' matrices go through the log, so that their spheres can be drawn
+// later in the same place.
 void draw_atom(int a, const float* colour) {
-  glPushMatrix();
+  logged_push();
   spincontrol(0);
   DrawObject(GL_RENDER, a, colour);
-  glPopMatrix();
+  logged_pop();
   pace();
 }
 
 void draw_moved_atom(int a) {
-  glPushMatrix();
-  glTranslatef(vs.move_x, vs.move_y, 0.0f);
+  logged_push();
+  logged_translatef(vs.move_x, vs.move_y, 0.0f);
   spincontrol(0);
   DrawObject(GL_RENDER, a, vs.colset0);
-  glPopMatrix();
+  logged_pop();
   pace();
 }
 
@@ -182,14 +186,14 @@ void DrawObject(int mode, int a, const float* colour) {
   if (!vs.STRESS && !ellipsoid(a, s1, s2, s3, m)) s1 = s2 = s3 = 0.0;
   if (mode == GL_SELECT) glLoadName(static_cast<GLuint>(a));
   glColor4fv(colour);
-  glPushMatrix();
-  glTranslatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
-               static_cast<float>(s.zz[a]));
-  glMultMatrixd(m);
+  logged_push();
+  logged_translatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
+                    static_cast<float>(s.zz[a]));
+  logged_multd(m);
   DrawSettings ds = draw_settings();
   ds.visible_only = mode == GL_RENDER;
   CuSphere(ds, s1, s2, s3);
-  glPopMatrix();
+  logged_pop();
 }
 
 void GetViewInfo() {
@@ -234,8 +238,11 @@ void ModelDraw() {
   paintatoms();
   atoms_sent = 0;
   const int* Ishow = s.Ishow;
+  // The atoms' spheres are built in parallel, then drawn in their order.
+  spheremesh_defer(true);
   if (vs.motion == -1) {
     for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], atomcolour(Ishow[i]));
+    spheremesh_defer(false);
     draw_bonds();
   } else if (vs.SIGN == 0) {
     PickedMove();
@@ -246,6 +253,7 @@ void ModelDraw() {
       else
         draw_atom(a, atomcolour(a));
     }
+    spheremesh_defer(false);
     draw_bonds();
   } else {
     PickedMove();
@@ -257,6 +265,7 @@ void ModelDraw() {
       else
         draw_atom(a, atomcolour(a));
     }
+    spheremesh_defer(false);
   }
 
   drawtether();

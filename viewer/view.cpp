@@ -6,6 +6,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "matrixlog.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -13,13 +14,13 @@ namespace zc {
 
 void spincontrol(int inverse) {
   if (inverse == 0) {
-    glRotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
-    glRotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
-    glScalef(vs.scale, vs.scale, vs.scale);
+    logged_rotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
+    logged_rotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
+    logged_scalef(vs.scale, vs.scale, vs.scale);
   } else {
-    glRotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
-    glRotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
-    glScalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
+    logged_rotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
+    logged_rotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
+    logged_scalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
   }
 }
 

@@ -289,7 +289,8 @@ void draw_jobs() {
   for (int k = 0; k < used; ++k) {
     Job& j = *jobs[k];
     while (j.done.load(std::memory_order_acquire) == 0) {
-      const int c = pool ? pool->claim() : mine++;
+      // Only what is drawn next: the workers are ahead on the rest.
+      const int c = pool ? pool->claim(k) : mine++;
       if (c >= 0)
         run_job(c, nullptr);
       else

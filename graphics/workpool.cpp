@@ -38,9 +38,12 @@ public:
     wake_.notify_all();
   }
 
-  int claim() override {
-    const int i = next_.fetch_add(1, std::memory_order_relaxed);
-    return i < count_ ? i : -1;
+  int claim(int limit) override {
+    if (limit >= count_) limit = count_ - 1;
+    int i = next_.load(std::memory_order_relaxed);
+    while (i <= limit)
+      if (next_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) return i;
+    return -1;
   }
 
   void wait_idle() override {
@@ -72,7 +75,7 @@ private:
       void (*fn)(int, void*) = fn_;
       void* ctx = ctx_;
       lock.unlock();
-      for (int i = claim(); i >= 0; i = claim()) fn(i, ctx);
+      for (int i = claim(count_); i >= 0; i = claim(count_)) fn(i, ctx);
       lock.lock();
       --busy_;
       idle_.notify_all();

@@ -14,8 +14,8 @@ public:
   // Begins a batch: the workers run fn(i, ctx) for every index they claim.
   // The previous batch must have ended (wait_idle).
   virtual void start(int count, void (*fn)(int, void*), void* ctx) = 0;
-  // The next unclaimed index of the batch, or -1 when all are claimed.
-  virtual int claim() = 0;
+  // The next unclaimed index of the batch if it is at most limit, else -1.
+  virtual int claim(int limit) = 0;
   // Returns once no worker is still inside the batch.
   virtual void wait_idle() = 0;
 

@@ -208,8 +208,9 @@ void draw_arrays(const GLfloat* vertex, const GLfloat* normal, int count, const 
 // Deferred spheres: while the atoms are sent, each sphere is recorded with
 // the state its draw depends on; its vertices and visible triangles are then
 // found on a few threads, each job into its own buffers, and the spheres drawn
-// in their order under the same colour and the same float matrix GL had. The
-// same floats reach GL in the same order, so the picture is the same.
+// in their order under the same colour, their matrices made again by the same
+// calls (matrixlog.h). The same floats reach GL in the same order and state,
+// so the picture is the same.
 struct Job {
   double r1, r2, r3;
   WindowView view;

@@ -224,6 +224,9 @@ struct Job {
   double box[3];
   std::vector<GLushort> shown;
   int count;
+  // The corners the kept triangles use, renumbered in their order of first use.
+  std::vector<GLfloat> used_vertex, used_normal;
+  std::vector<int> renumber;
   std::atomic<int> built{0}, done{0};
 };
 
@@ -255,6 +258,11 @@ bool record(double r1, double r2, double r3) {
     j.pz.resize(corners);
   }
   if (j.shown.size() < static_cast<size_t>(mesh.count)) j.shown.resize(mesh.count);
+  if (j.renumber.size() < corners) {
+    j.used_vertex.resize(3 * corners);
+    j.used_normal.resize(3 * corners);
+    j.renumber.resize(corners);
+  }
   j.built.store(0, std::memory_order_relaxed);
   j.done.store(0, std::memory_order_relaxed);
   ++used;
@@ -274,6 +282,25 @@ void run_job(int k, void*) {
   }
   const SphereCorners corners{mesh.n, o.px.data(), o.py.data(), o.pz.data(), {o.box[0], o.box[1], o.box[2]}};
   j.count = visible_triangles(j.view, corners, mesh.index, mesh.count, j.shown.data());
+  // GL shades each vertex on its own, and would shade every one in the range
+  // the indices span: only the used ones are sent, the same floats, and the
+  // triangles keep their corners' order.
+  const int all = (mesh.n + 1) * (2 * mesh.n + 1);
+  int* renumber = j.renumber.data();
+  for (int v = 0; v < all; ++v) renumber[v] = -1;
+  int m = 0;
+  GLushort* shown = j.shown.data();
+  for (int q = 0; q < j.count; ++q) {
+    const int v = shown[q];
+    if (renumber[v] < 0) {
+      for (int c = 0; c < 3; ++c) {
+        j.used_vertex[3 * m + c] = o.vertex[3 * v + c];
+        j.used_normal[3 * m + c] = o.normal[3 * v + c];
+      }
+      renumber[v] = m++;
+    }
+    shown[q] = static_cast<GLushort>(renumber[v]);
+  }
   j.done.store(1, std::memory_order_release);
 }
 
@@ -298,11 +325,10 @@ void draw_jobs() {
         WorkPool::pause();
     }
     if (j.count > 0) {
-      const Job& o = *jobs[j.owner];
       glPushMatrix();
       matrixlog_replay(j.place, j.places);
       glColor4fv(j.colour);
-      draw_arrays(o.vertex.data(), o.normal.data(), j.count, j.shown.data());
+      draw_arrays(j.used_vertex.data(), j.used_normal.data(), j.count, j.shown.data());
       glPopMatrix();
     }
     if (j.flush_after) glFlush();

@@ -35,6 +35,12 @@ bool open_context() {
     std::fprintf(stderr, "Xvfb did not report a display\n");
     return false;
   }
+#ifdef __SANITIZE_ADDRESS__
+  // The leak check stops every thread; now and then it faulted on one of
+  // llvmpipe's rasteriser threads. Drawing in this thread gives the same
+  // pixels.
+  setenv("LP_NUM_THREADS", "0", 0);
+#endif
   int argc = 1;
   char name[] = "graphics_tests";
   char* argv[] = {name, nullptr};

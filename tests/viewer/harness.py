@@ -295,8 +295,16 @@ class Program:
             if not out.split():
                 if time.monotonic() > deadline:
                     raise AssertionError("window %r did not show" % name)
-                time.sleep(0.05)
+                self._wait_end(0.05)
         return out.split()[0].decode()
+
+    def _wait_end(self, seconds):
+        """Waits up to seconds for the program to end, so that a retry loop
+        neither spins nor outlives the program."""
+        try:
+            self.proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            pass
 
     def window(self, name=r"zarncarbon$", timeout=STEP):
         """Waits, bounded, for the program's visible window and gives it the focus."""
@@ -309,7 +317,7 @@ class Program:
                 break
             if time.monotonic() > deadline:
                 raise AssertionError("window %r did not take the focus" % name)
-            time.sleep(0.05)
+            self._wait_end(0.05)
         self.watch = FrameWatch(self.xs.display, self.wid)
         return self.wid
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cutoff.h"
+#include "image4.h"
 #include "lj.h"
 #include "pow6.h"
 #include "pow6x4.h"
@@ -146,23 +147,6 @@ constexpr PackTables makepack() {
 
 constexpr PackTables kPack = makepack();
 
-// One periodic axis of separation on four pairs: each test corrects at most
-// once. The edge and its halves are set up once, outside the loops.
-struct Axis4 {
-  bool periodic;
-  __m256d l, h, mh;
-};
-
-__attribute__((target("avx2"))) inline Axis4 axis4(double L, bool periodic) {
-  return Axis4{periodic, _mm256_set1_pd(L), _mm256_set1_pd(L / 2), _mm256_set1_pd(-L / 2)};
-}
-
-__attribute__((target("avx2"))) inline __m256d mimage4(__m256d d, const Axis4& a) {
-  if (!a.periodic) return d;
-  d = _mm256_blendv_pd(d, _mm256_add_pd(d, a.l), _mm256_cmp_pd(d, a.mh, _CMP_LT_OQ));
-  return _mm256_blendv_pd(d, _mm256_sub_pd(d, a.l), _mm256_cmp_pd(d, a.h, _CMP_GT_OQ));
-}
-
 __attribute__((target("avx2"))) inline void packstore(double* at, __m256d v, __m256i idx) {
   _mm256_storeu_pd(at, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), idx)));
 }
@@ -209,9 +193,9 @@ __attribute__((target("avx2"))) void avx2select(int n, const int* a, const int* 
     const __m256d v3 = _mm256_sub_pd(_mm256_loadu_pd(pos[ib[3]]), _mm256_loadu_pd(pos[ia[3]]));
     const __m256d t0 = _mm256_unpacklo_pd(v0, v1), t1 = _mm256_unpackhi_pd(v0, v1);
     const __m256d t2 = _mm256_unpacklo_pd(v2, v3), t3 = _mm256_unpackhi_pd(v2, v3);
-    const __m256d ex = mimage4(_mm256_permute2f128_pd(t0, t2, 0x20), ax);
-    const __m256d ey = mimage4(_mm256_permute2f128_pd(t1, t3, 0x20), ay);
-    const __m256d ez = mimage4(_mm256_permute2f128_pd(t0, t2, 0x31), az);
+    const __m256d ex = image4(_mm256_permute2f128_pd(t0, t2, 0x20), ax);
+    const __m256d ey = image4(_mm256_permute2f128_pd(t1, t3, 0x20), ay);
+    const __m256d ez = image4(_mm256_permute2f128_pd(t0, t2, 0x31), az);
     const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)),
                                      _mm256_mul_pd(ez, ez));
     __m256d kept = _mm256_cmp_pd(r2, vrc, _CMP_NGT_UQ);

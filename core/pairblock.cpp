@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "image4.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_PAIR_AVX2 1
 #include <immintrin.h>
@@ -35,14 +37,6 @@ void scalarunit(int n, const double* dx, const double* dy, const double* dz, con
 
 #if defined(ZC_PAIR_AVX2)
 
-// One axis of separation on four pairs: each test corrects at most once.
-__attribute__((target("avx2"))) inline __m256d mimage4(__m256d d, double L, bool periodic) {
-  if (!periodic) return d;
-  const __m256d vl = _mm256_set1_pd(L), h = _mm256_set1_pd(L / 2), mh = _mm256_set1_pd(-L / 2);
-  d = _mm256_blendv_pd(d, _mm256_add_pd(d, vl), _mm256_cmp_pd(d, mh, _CMP_LT_OQ));
-  return _mm256_blendv_pd(d, _mm256_sub_pd(d, vl), _mm256_cmp_pd(d, h, _CMP_GT_OQ));
-}
-
 // x[i] for four indices, loaded one by one: faster than the gather
 // instruction on the processors measured.
 __attribute__((target("avx2"))) inline __m256d gather4(const double* x, const int* i) {
@@ -55,9 +49,9 @@ __attribute__((target("avx2"))) void avx2separations(int n, const int* a, const 
   int p = 0;
   for (; p + 4 <= n; p += 4) {
     const int *ia = a + p, *ib = b + p;
-    const __m256d ex = mimage4(_mm256_sub_pd(gather4(x, ib), gather4(x, ia)), c.Lx, c.px);
-    const __m256d ey = mimage4(_mm256_sub_pd(gather4(y, ib), gather4(y, ia)), c.Ly, c.py);
-    const __m256d ez = mimage4(_mm256_sub_pd(gather4(z, ib), gather4(z, ia)), c.Lz, c.pz);
+    const __m256d ex = image4(_mm256_sub_pd(gather4(x, ib), gather4(x, ia)), c.Lx, c.px);
+    const __m256d ey = image4(_mm256_sub_pd(gather4(y, ib), gather4(y, ia)), c.Ly, c.py);
+    const __m256d ez = image4(_mm256_sub_pd(gather4(z, ib), gather4(z, ia)), c.Lz, c.pz);
     _mm256_storeu_pd(dx + p, ex);
     _mm256_storeu_pd(dy + p, ey);
     _mm256_storeu_pd(dz + p, ez);

@@ -6,12 +6,13 @@
 // grid of 2^-GL_SUBPIXEL_BITS pixel (1/256 in Mesa's llvmpipe). Whatever the
 // order of its operations (P V first or not, fused or not), each clip
 // coordinate is off by at most 8u (|P| |V| |v|)_k, u = 2^-24, here allowed
-// four times over; the division by w and the viewport add a few u of what
-// they handle, and the snap at most half a step of its grid, here allowed a
-// whole step. So every corner GL rasterises lies within d of the corner
-// computed here, in each window coordinate (our own rounding, far below 1e-9
-// pixel inside a viewport within 2^14 pixels of the origin, is in d, and that
-// of the products below in the d^2 terms), and:
+// twice over; the division by w and the viewport add a few u of what they
+// handle, and the snap half a step of its grid where GL rounds to the nearest
+// point (llvmpipe converts with round-to-nearest), else a whole step. So
+// every corner GL rasterises lies within d of the corner computed here, in
+// each window coordinate (our own rounding, far below 1e-9 pixel inside a
+// viewport within 2^14 pixels of the origin, is in d, and that of the
+// products below in the d^2 terms), and:
 // - a triangle whose signed area is beyond the most that moving its corners
 //   by d can change it has the sign GL finds, so GL culls it when it culls
 //   that winding;
@@ -30,6 +31,7 @@
 #include "visibletris.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_VISIBLE_AVX2 1
@@ -45,7 +47,7 @@ namespace {
 #endif
 
 constexpr double kU = 1.0 / 16777216.0;
-constexpr double kClipSlack = 32 * kU;
+constexpr double kClipSlack = 16 * kU;
 constexpr double kOwn = 1e-9;    // our own rounding, pixels
 constexpr double kFar = 16384.0; // how far from the origin a viewport edge may be
 
@@ -94,21 +96,18 @@ __attribute__((always_inline)) inline void scalarcorners(const Map& f, const Sph
   }
 }
 
-// The edge functions of the triangle at the centre (px, py): whether it may
-// lie inside. Moving the corners by d moves E(p) = ex (py - ay) - ey (px - ax)
-// of an edge a -> b by at most d (|ex| + |ey|) + 2 d (|px - ax| + |py - ay|)
-// + 4 d^2, and the centres looked at are within w + d of every corner along x
-// and h + d along y, w by h the triangle's bounding box: at most
-// 3 d (w + h) + 8 d^2 in all.
+// The edge functions of the triangle at the centre p: whether it may lie
+// inside. E(p) = ex (py - ay) - ey (px - ax) of an edge a -> b is the cross
+// product (a - p) x (b - p), so moving a and b by d in each coordinate moves
+// it by at most d (|a - p|_1 + |b - p|_1) + 2 d^2; 8 d^2 is allowed.
 struct Edges {
-  double x[3], y[3], ex[3], ey[3], slack;
+  double x[3], y[3], ex[3], ey[3], d, d8;
 };
 
 __attribute__((always_inline)) inline Edges edges(const Map& f, const double* x, const double* y) {
   Edges g;
-  const double w = greater(greater(x[0], x[1]), x[2]) - lesser(lesser(x[0], x[1]), x[2]);
-  const double h = greater(greater(y[0], y[1]), y[2]) - lesser(lesser(y[0], y[1]), y[2]);
-  g.slack = 3 * f.d * (w + h) + 8 * f.d * f.d;
+  g.d = f.d;
+  g.d8 = 8 * f.d * f.d;
   for (int k = 0; k < 3; ++k) {
     const int b = k == 2 ? 0 : k + 1;
     g.x[k] = x[k];
@@ -124,11 +123,15 @@ __attribute__((always_inline)) inline bool scalarcover(const Edges& g, double cx
   for (double ky = cy0; ky <= cy1; ky += 1)
     for (double kx = cx0; kx <= cx1; kx += 1) {
       const double px = kx + 0.5, py = ky + 0.5;
+      double far[3]; // |corner - p|_1
+      for (int k = 0; k < 3; ++k) far[k] = std::fabs(g.x[k] - px) + std::fabs(g.y[k] - py);
       bool neg = false, pos = false;
       for (int k = 0; k < 3; ++k) {
+        const int b = k == 2 ? 0 : k + 1;
+        const double slack = g.d * (far[k] + far[b]) + g.d8;
         const double e = g.ex[k] * (py - g.y[k]) - g.ey[k] * (px - g.x[k]);
-        neg = neg || e < -g.slack;
-        pos = pos || e > g.slack;
+        neg = neg || e < -slack;
+        pos = pos || e > slack;
       }
       if (!(neg && pos)) return true;
     }
@@ -216,7 +219,7 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
   const __m256d d2 = _mm256_set1_pd(2 * f.d), d8 = _mm256_set1_pd(8 * f.d * f.d);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
   const __m256d three = _mm256_set1_pd(3.0), four = _mm256_set1_pd(4.0), half = _mm256_set1_pd(0.5);
-  const __m256d d3 = _mm256_set1_pd(3 * f.d);
+  const __m256d d1 = _mm256_set1_pd(f.d);
   const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   const __m256d ccw = f.ccw ? _mm256_castsi256_pd(_mm256_set1_epi64x(-1)) : zero;
   const __m256d cw = f.cw ? _mm256_castsi256_pd(_mm256_set1_epi64x(-1)) : zero;
@@ -263,12 +266,6 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
                              _mm256_blendv_pd(_mm256_blendv_pd(two, one, is1), zero, w2),
                              _mm256_blendv_pd(
                                  _mm256_blendv_pd(_mm256_blendv_pd(one, three, is0), one, is1), zero, w3)};
-      const __m256d w = _mm256_sub_pd(_mm256_max_pd(_mm256_max_pd(xa, xb), xc),
-                                      _mm256_min_pd(_mm256_min_pd(xa, xb), xc));
-      const __m256d h = _mm256_sub_pd(_mm256_max_pd(_mm256_max_pd(ya, yb), yc),
-                                      _mm256_min_pd(_mm256_min_pd(ya, yb), yc));
-      const __m256d s = _mm256_add_pd(_mm256_mul_pd(d3, _mm256_add_pd(w, h)), d8);
-      const __m256d ms = _mm256_sub_pd(zero, s);
       const __m256d ex[3] = {e1x, _mm256_sub_pd(xc, xb), _mm256_sub_pd(xa, xc)};
       const __m256d ey[3] = {e1y, _mm256_sub_pd(yc, yb), _mm256_sub_pd(ya, yc)};
       const __m256d vx[3] = {xa, xb, xc}, vy[3] = {ya, yb, yc};
@@ -277,11 +274,15 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
         const __m256d kx = _mm256_add_pd(cx0, dx[q]), ky = _mm256_add_pd(cy0, dy[q]);
         const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(kx, cx1, _CMP_LE_OQ), _mm256_cmp_pd(ky, cy1, _CMP_LE_OQ));
         const __m256d px = _mm256_add_pd(kx, half), py = _mm256_add_pd(ky, half);
+        __m256d far[3];
+        for (int e = 0; e < 3; ++e)
+          far[e] = _mm256_add_pd(absolute(_mm256_sub_pd(vx[e], px)), absolute(_mm256_sub_pd(vy[e], py)));
         __m256d neg = zero, pos = zero;
         for (int e = 0; e < 3; ++e) {
+          const __m256d s = _mm256_add_pd(_mm256_mul_pd(d1, _mm256_add_pd(far[e], far[e == 2 ? 0 : e + 1])), d8);
           const __m256d v = _mm256_sub_pd(_mm256_mul_pd(ex[e], _mm256_sub_pd(py, vy[e])),
                                           _mm256_mul_pd(ey[e], _mm256_sub_pd(px, vx[e])));
-          neg = _mm256_or_pd(neg, _mm256_cmp_pd(v, ms, _CMP_LT_OQ));
+          neg = _mm256_or_pd(neg, _mm256_cmp_pd(v, _mm256_sub_pd(zero, s), _CMP_LT_OQ));
           pos = _mm256_or_pd(pos, _mm256_cmp_pd(v, s, _CMP_GT_OQ));
         }
         covered = _mm256_or_pd(covered, _mm256_andnot_pd(_mm256_and_pd(neg, pos), valid));
@@ -367,7 +368,8 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   const double s = greater(f.sx, f.sy);
   const double eq = (greater(e[0], e[1]) + e[3]) / wlo + 4 * kU;
   const int bits = view.subpixel_bits < 0 ? 0 : view.subpixel_bits > 16 ? 16 : view.subpixel_bits;
-  f.d = s * eq + 2 * kU * (s + kFar) + std::ldexp(1.0, -bits) + kOwn;
+  const double snap = std::ldexp(view.snaps_to_nearest ? 0.5 : 1.0, -bits);
+  f.d = s * eq + 2 * kU * (s + greater(std::fabs(f.tx), std::fabs(f.ty))) + snap + kOwn;
   f.affine = m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; // w = 1, exactly in GL too
   f.ccw = view.culled & 1;
   f.cw = view.culled & 2;
@@ -425,6 +427,9 @@ bool window_view(WindowView& view) {
   glGetIntegerv(GL_VIEWPORT, view.viewport);
   view.subpixel_bits = 0; // a whole pixel, should GL not say
   glGetIntegerv(GL_SUBPIXEL_BITS, &view.subpixel_bits);
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  view.snaps_to_nearest =
+      renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe") != nullptr;
   view.culled = 0;
   if (!glIsEnabled(GL_CULL_FACE)) return true;
   GLint face = 0, front = 0;

@@ -63,6 +63,9 @@ const Case cases[] = {
     {"stress 10 no culling", 10, 8, Lens::Ortho, 1, false, Cull::None, false, 6},
     {"stress 13 clockwise front", 13, 8, Lens::Perspective, 1.2, false, Cull::BackCw, false, 6},
     {"stress 3 flat", 3, 6, Lens::Ortho, 2, false, Cull::Back, true, 6},
+    // Triangles of a pixel or less, most pixel centres near an edge.
+    {"stress 48 zoomed far out", 48, 8, Lens::Ortho, 0.2, false, Cull::Back, false, 8},
+    {"stress 32 perspective zoomed out", 32, 8, Lens::Perspective, 0.3, false, Cull::Back, false, 8},
 };
 
 zc::DrawSettings settings(int n, bool visible_only) {

@@ -313,6 +313,10 @@ void draw_jobs() {
   GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   if (mode != GL_MODELVIEW) glMatrixMode(GL_MODELVIEW);
+  // Turned on once for the batch: each change of the array state costs the
+  // driver a new look at the arrays on the next draw.
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
   int mine = 0; // the jobs this thread runs when there is no pool
   for (int k = 0; k < used; ++k) {
     Job& j = *jobs[k];
@@ -328,11 +332,15 @@ void draw_jobs() {
       glPushMatrix();
       matrixlog_replay(j.place, j.places);
       glColor4fv(j.colour);
-      draw_arrays(j.used_vertex.data(), j.used_normal.data(), j.count, j.shown.data());
+      glVertexPointer(3, GL_FLOAT, 0, j.used_vertex.data());
+      glNormalPointer(GL_FLOAT, 0, j.used_normal.data());
+      glDrawElements(GL_TRIANGLES, j.count, GL_UNSIGNED_SHORT, j.shown.data());
       glPopMatrix();
     }
     if (j.flush_after) glFlush();
   }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
   if (mode != GL_MODELVIEW) glMatrixMode(static_cast<GLenum>(mode));
   glColor4fv(colour);
   if (pool) pool->wait_idle();

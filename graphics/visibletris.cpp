@@ -123,12 +123,12 @@ __attribute__((always_inline)) inline bool scalarcover(const Edges& g, double cx
   for (double ky = cy0; ky <= cy1; ky += 1)
     for (double kx = cx0; kx <= cx1; kx += 1) {
       const double px = kx + 0.5, py = ky + 0.5;
-      double far[3]; // |corner - p|_1
-      for (int k = 0; k < 3; ++k) far[k] = std::fabs(g.x[k] - px) + std::fabs(g.y[k] - py);
+      double dist[3]; // |corner - p|_1
+      for (int k = 0; k < 3; ++k) dist[k] = std::fabs(g.x[k] - px) + std::fabs(g.y[k] - py);
       bool neg = false, pos = false;
       for (int k = 0; k < 3; ++k) {
         const int b = k == 2 ? 0 : k + 1;
-        const double slack = g.d * (far[k] + far[b]) + g.d8;
+        const double slack = g.d * (dist[k] + dist[b]) + g.d8;
         const double e = g.ex[k] * (py - g.y[k]) - g.ey[k] * (px - g.x[k]);
         neg = neg || e < -slack;
         pos = pos || e > slack;
@@ -274,12 +274,12 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
         const __m256d kx = _mm256_add_pd(cx0, dx[q]), ky = _mm256_add_pd(cy0, dy[q]);
         const __m256d valid = _mm256_and_pd(_mm256_cmp_pd(kx, cx1, _CMP_LE_OQ), _mm256_cmp_pd(ky, cy1, _CMP_LE_OQ));
         const __m256d px = _mm256_add_pd(kx, half), py = _mm256_add_pd(ky, half);
-        __m256d far[3];
+        __m256d dist[3];
         for (int e = 0; e < 3; ++e)
-          far[e] = _mm256_add_pd(absolute(_mm256_sub_pd(vx[e], px)), absolute(_mm256_sub_pd(vy[e], py)));
+          dist[e] = _mm256_add_pd(absolute(_mm256_sub_pd(vx[e], px)), absolute(_mm256_sub_pd(vy[e], py)));
         __m256d neg = zero, pos = zero;
         for (int e = 0; e < 3; ++e) {
-          const __m256d s = _mm256_add_pd(_mm256_mul_pd(d1, _mm256_add_pd(far[e], far[e == 2 ? 0 : e + 1])), d8);
+          const __m256d s = _mm256_add_pd(_mm256_mul_pd(d1, _mm256_add_pd(dist[e], dist[e == 2 ? 0 : e + 1])), d8);
           const __m256d v = _mm256_sub_pd(_mm256_mul_pd(ex[e], _mm256_sub_pd(py, vy[e])),
                                           _mm256_mul_pd(ey[e], _mm256_sub_pd(px, vx[e])));
           neg = _mm256_or_pd(neg, _mm256_cmp_pd(v, _mm256_sub_pd(zero, s), _CMP_LT_OQ));

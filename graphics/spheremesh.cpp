@@ -241,7 +241,14 @@ bool record(double r1, double r2, double r3) {
   if (used == static_cast<int>(jobs.size())) jobs.push_back(std::make_unique<Job>());
   Job& j = *jobs[used];
   j.places = matrixlog_path(j.place, MATRIXLOG_MAXOPS);
-  if (j.places < 0 || !window_view(j.view)) return false;
+  if (j.places < 0) return false;
+  if (used > 0) {
+    // Nothing but the model-view has changed since the sphere before.
+    j.view = jobs[used - 1]->view;
+    glGetFloatv(GL_MODELVIEW_MATRIX, j.view.modelview);
+  } else if (!window_view(j.view)) {
+    return false;
+  }
   glGetFloatv(GL_CURRENT_COLOR, j.colour);
   j.r1 = r1;
   j.r2 = r2;

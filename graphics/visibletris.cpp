@@ -138,9 +138,13 @@ __attribute__((always_inline)) inline bool scalarcover(const Edges& g, double cx
   return false;
 }
 
+// The most pixel centres a triangle's box may hold for the triangle to be
+// looked at: a wider one is nearly always lit, and looking costs more than it
+// saves. The four-wide form looks at up to four centres itself.
+constexpr double kLookMost = 16;
+
 // Whether the triangles (a + j, b + j, c + j), j = j0 .. j1, may reach a
-// pixel, into out[per * j]. One over more than four pixel centres is sure to
-// cover one; looking would cost more than it saves.
+// pixel, into out[per * j].
 __attribute__((always_inline)) inline void scalarkinds(const Map& f, int a, int b, int c, int j0, int j1, unsigned char* out, int per) {
   const Corners& k = corner;
   const double d2 = 2 * f.d, d8 = 8 * f.d * f.d;
@@ -157,7 +161,7 @@ __attribute__((always_inline)) inline void scalarkinds(const Map& f, int a, int 
     const double cy0 = lesser(lesser(k.loy[ia], k.loy[ib]), k.loy[ic]);
     const double cy1 = greater(greater(k.hiy[ia], k.hiy[ib]), k.hiy[ic]);
     const bool open = !culled && !(cx1 < cx0) && !(cy1 < cy0);
-    const bool small = ((cx1 - cx0) + 1) * ((cy1 - cy0) + 1) <= 4;
+    const bool small = ((cx1 - cx0) + 1) * ((cy1 - cy0) + 1) <= kLookMost;
     bool reach = open;
     if (open && small) {
       const double x[3] = {k.wx[ia], k.wx[ib], k.wx[ic]}, y[3] = {k.wy[ia], k.wy[ib], k.wy[ic]};
@@ -289,7 +293,25 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
       }
       reach = _mm256_and_pd(open, _mm256_or_pd(_mm256_andnot_pd(small, all), covered));
     }
-    const int m = _mm256_movemask_pd(reach);
+    int m = _mm256_movemask_pd(reach);
+    const __m256d cells =
+        _mm256_mul_pd(_mm256_add_pd(wide, one), _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one));
+    const int mid = _mm256_movemask_pd(_mm256_and_pd(
+        _mm256_andnot_pd(small, open), _mm256_cmp_pd(cells, _mm256_set1_pd(kLookMost), _CMP_LE_OQ)));
+    if (mid) {
+      alignas(32) double bx0[4], bx1[4], by0[4], by1[4];
+      _mm256_store_pd(bx0, cx0);
+      _mm256_store_pd(bx1, cx1);
+      _mm256_store_pd(by0, cy0);
+      _mm256_store_pd(by1, cy1);
+      for (int l = 0; l < 4; ++l)
+        if ((mid >> l) & 1) {
+          const double x[3] = {k.wx[ia + l], k.wx[ib + l], k.wx[ic + l]};
+          const double y[3] = {k.wy[ia + l], k.wy[ib + l], k.wy[ic + l]};
+          const bool lit = scalarcover(edges(f, x, y), bx0[l], bx1[l], by0[l], by1[l]);
+          m = lit ? m | (1 << l) : m & ~(1 << l);
+        }
+    }
     for (int l = 0; l < 4; ++l) out[per * (j + l)] = static_cast<unsigned char>((m >> l) & 1);
   }
   if (j < n) scalarkinds(f, a, b, c, j, n, out, per);

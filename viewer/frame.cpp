@@ -110,8 +110,9 @@ bool ellipsoid(int a, double& s1, double& s2, double& s3, double* m) {
 
 // A software rasteriser starts on what it has been sent only when flushed:
 // handing it the atoms in parts lets it draw the first while the rest are
-// sent. The picture is the same, drawn in the same order.
-constexpr int kAtomsPerFlush = 50;
+// sent. The picture is the same, drawn in the same order. Each flush wakes
+// every rasteriser thread: three parts of 200 atoms measured faster than four.
+constexpr int kAtomsPerFlush = 67;
 int atoms_sent = 0; // in this frame
 
 void pace() {

@@ -240,16 +240,23 @@ struct Redo {
   }
 };
 
-// r and r^6 of four kept pairs from h, the uncertain lanes noted (lanes
-// past the last are never read).
-__attribute__((target("avx2,fma"))) inline __m256d root6(const LjKept& o, int h, Redo& redo,
-                                                       __m256d& r) {
-  r = _mm256_sqrt_pd(_mm256_loadu_pd(o.r2 + h));
-  int uncertain;
-  const __m256d y = pow6x4(r, uncertain);
-  if (o.n - h < 4) uncertain &= (1 << (o.n - h)) - 1;
-  redo.note(h, uncertain);
-  return y;
+// r and r^6 of the kept pairs, to rt, the uncertain lanes noted (lanes past
+// the last are never read). A pass of its own: its short body lets the roots
+// of many pairs overlap.
+struct Roots {
+  alignas(32) double r[LjKept::kRoom], y[LjKept::kRoom];
+};
+
+__attribute__((target("avx2,fma"))) inline void roots6(const LjKept& o, Roots& rt, Redo& redo) {
+  for (int h = 0; h < o.n; h += 4) {
+    const __m256d r = _mm256_sqrt_pd(_mm256_loadu_pd(o.r2 + h));
+    int uncertain;
+    const __m256d y = pow6x4(r, uncertain);
+    if (o.n - h < 4) uncertain &= (1 << (o.n - h)) - 1;
+    redo.note(h, uncertain);
+    _mm256_store_pd(rt.r + h, r);
+    _mm256_store_pd(rt.y + h, y);
+  }
 }
 
 __attribute__((target("avx2,fma"))) void avx2carbon(double alj, double blj, bool stress,
@@ -257,10 +264,12 @@ __attribute__((target("avx2,fma"))) void avx2carbon(double alj, double blj, bool
   const __m256d va = _mm256_set1_pd(alj), vb = _mm256_set1_pd(blj);
   const __m256d va6 = _mm256_set1_pd(6.0 * alj), vb12 = _mm256_set1_pd(12.0 * blj);
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-  Redo redo{};
+  Redo redo;
+  redo.n = 0;
+  Roots rt;
+  roots6(out, rt, redo);
   for (int h = 0; h < out.n; h += 4) {
-    __m256d r;
-    const __m256d y = root6(out, h, redo, r);
+    const __m256d r = _mm256_load_pd(rt.r + h), y = _mm256_load_pd(rt.y + h);
     const __m256d q = _mm256_div_pd(one, y);
     // q (q b) - q a
     const __m256d en = _mm256_sub_pd(_mm256_mul_pd(q, _mm256_mul_pd(q, vb)), _mm256_mul_pd(q, va));
@@ -303,10 +312,12 @@ __attribute__((target("avx2,fma"))) void avx2copper(const CuTerm& t, bool stress
   const __m256d facrx = _mm256_set1_pd(t.facrx), runit = _mm256_set1_pd(t.runit);
   const __m256d aa = _mm256_set1_pd(t.aa), x0 = _mm256_set1_pd(t.x0);
   const __m256d slope = _mm256_set1_pd(t.slope);
-  Redo redo{};
+  Redo redo;
+  redo.n = 0;
+  Roots rt;
+  roots6(out, rt, redo);
   for (int h = 0; h < out.n; h += 4) {
-    __m256d r;
-    const __m256d y = root6(out, h, redo, r);
+    const __m256d r = _mm256_load_pd(rt.r + h), y = _mm256_load_pd(rt.y + h);
     const __m256d q = _mm256_div_pd(one, y);
     const __m256d a = _mm256_loadu_pd(out.ca + h), b = _mm256_loadu_pd(out.cb + h);
     const __m256d en = _mm256_sub_pd(_mm256_mul_pd(q, _mm256_mul_pd(q, b)), _mm256_mul_pd(q, a));

@@ -20,9 +20,9 @@ namespace zc {
 // ulp (0.54 ulp), with ulperr_exp at most 0.511 ulp and relerr_log at most
 // 1.5 2^-68 (sysdeps/ieee754/dbl-64/e_pow.c); the second term scales with
 // |y log x|, here 6 |ln r|. For r in [2^-8, 2^8] the bound is
-// 0.511 + 33.3 * 1.5 2^-15 < 0.5126 ulp, so an exact r^6 within 0.48 ulp of
-// a double y (not a power of two) leaves every other double more than
-// 0.52 ulp away, and pow returns y.
+// 0.511 + 33.3 * 1.5 2^-15 < 0.5126 ulp, so an exact r^6 within
+// 0.487 + 2^-49 ulp of a double y (not a power of two) leaves every other
+// double more than 0.5129 ulp away, and pow returns y.
 __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncertain) {
   const __m256d p2 = _mm256_mul_pd(r, r), e2 = _mm256_fmsub_pd(r, r, p2);
   const __m256d t1 = _mm256_mul_pd(p2, r), e1 = _mm256_fmsub_pd(p2, r, t1);
@@ -36,7 +36,7 @@ __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncert
   const __m256d next = _mm256_castsi256_pd(_mm256_add_epi64(bits, _mm256_set1_epi64x(1)));
   const __m256d ulp = _mm256_sub_pd(next, y);
   const __m256d absl = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l6);
-  __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(_mm256_set1_pd(0.48), ulp), _CMP_LE_OQ);
+  __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(_mm256_set1_pd(0.487), ulp), _CMP_LE_OQ);
   ok = _mm256_and_pd(ok, _mm256_cmp_pd(r, _mm256_set1_pd(0x1p-8), _CMP_GE_OQ));
   ok = _mm256_and_pd(ok, _mm256_cmp_pd(r, _mm256_set1_pd(0x1p8), _CMP_LE_OQ));
   const __m256i mant = _mm256_and_si256(bits, _mm256_set1_epi64x(0xfffffffffffffLL));

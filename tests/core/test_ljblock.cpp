@@ -291,7 +291,7 @@ __attribute__((target("avx2,fma"))) int pow6lanes(const double* r, double* y) {
 // The four-wide sixth power against the C library's pow wherever it claims
 // certainty, on millions of distances of every scale the scaled units
 // produce, and as many again chosen next to the limit of its claim (exact
-// r^6 between 0.44 and 0.49 ulp from the nearest double).
+// r^6 between 0.47 and 0.4999 ulp from the nearest double, its margin 0.487).
 TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
   std::mt19937_64 rng(17);
@@ -309,7 +309,7 @@ TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
     pow6detail::twoprod(p3, p3, s, e);
     const double c6 = e + 2.0 * p3 * l3, y = s + c6, l6 = c6 - (y - s);
     const double d = std::fabs(l6) / (std::nextafter(y, INFINITY) - y);
-    if (d > 0.44 && d < 0.49) rs.push_back(r), ++band;
+    if (d > 0.47 && d < 0.4999) rs.push_back(r), ++band;
   }
   while (rs.size() % 4) rs.push_back(1.0);
   long certain = 0;

@@ -111,12 +111,14 @@ bool ellipsoid(int a, double& s1, double& s2, double& s3, double* m) {
 // A software rasteriser starts on what it has been sent only when flushed:
 // handing it the atoms in parts lets it draw the first while the rest are
 // sent. The picture is the same, drawn in the same order. Each flush wakes
-// every rasteriser thread: three parts of 200 atoms measured faster than four.
-constexpr int kAtomsPerFlush = 67;
+// every rasteriser thread, and the frame waits while the last part is drawn:
+// parts ending at 45 % and 85 % of the atoms measured fastest at 200 atoms.
 int atoms_sent = 0; // in this frame
 
 void pace() {
-  if (++atoms_sent % kAtomsPerFlush == 0) spheremesh_flush_point();
+  ++atoms_sent;
+  const int n = sim.Nshow;
+  if (atoms_sent == n * 9 / 20 || atoms_sent == n * 17 / 20) spheremesh_flush_point();
 }
 
 // The atoms' matrices go through the log, so that their spheres can be drawn

@@ -20,7 +20,9 @@ void spheremesh(double r1, double r2, double r3, int n, bool visible_only = fals
 // While on, the visible_only spheres are recorded rather than drawn, and are
 // built on worker threads and drawn, in their order and with the same pixels,
 // when it is turned off or anything else goes through spheremesh. Nothing but
-// spheres and matrix changes may be sent to GL meanwhile.
+// spheres, their colours and the logged model-view calls (matrixlog.h) may
+// be sent to GL meanwhile: the spheres after the first take its projection,
+// viewport and cull state.
 void spheremesh_defer(bool on);
 
 // A glFlush now, or, while spheres are recorded, after the last one is drawn.

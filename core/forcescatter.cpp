@@ -87,17 +87,15 @@ __attribute__((target("avx2"))) void avx2forces(const TripForces& t, double* f) 
   }
 }
 
+__attribute__((target("avx2"))) void avx2clear(int n, double* f) {
+  for (int a = 0; a < n; ++a) _mm256_storeu_pd(f + 4 * a, _mm256_setzero_pd());
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 #endif
 
 } // namespace
-
-#if defined(ZC_SCATTER_AVX2)
-__attribute__((target("avx2"))) void avx2clear(int n, double* f) {
-  for (int a = 0; a < n; ++a) _mm256_storeu_pd(f + 4 * a, _mm256_setzero_pd());
-}
-#endif
 
 void clearforces(int n, double* f) {
 #if defined(ZC_SCATTER_AVX2)

@@ -37,9 +37,9 @@ void tripletforces(const TripForces& t, double* f);
 
 // The pair forces of nb bonds: bond b joins il[b] and jl[b], with the
 // vector d (x, y, z at dxyz + stride b, and one more double that is read
-// but not used) from il[b] to jl[b] and the factor g[b]. Adds g d to il[b] and subtracts it from jl[b], bond by bond, to f
-// (as above); where the processor allows, an atom's sum is held over the
-// bonds it begins.
+// but not used) from il[b] to jl[b] and the factor g[b]. Adds g d to il[b]
+// and subtracts it from jl[b], bond by bond, to f (as above); where the
+// processor allows, an atom's sum is held over the bonds it begins.
 struct PairForces {
   int nb;
   const int *il, *jl;

@@ -14,7 +14,6 @@
 #include "core.h"
 #include "cutoff.h"
 #include "forcescatter.h"
-#include "lj.h"
 #include "ljblock.h"
 #include "mimage.h"
 #include "nearlist.h"
@@ -69,11 +68,12 @@ NearTab neart;
 unsigned char nearflag[NPAIRMAX]; // guarded pair p is within Rc2
 const BondTopo* topo;
 TripVals trips;
-// The bond-order forces as they are summed, atom a at facc[a]: x, y, z and
-// a spare, for the packed additions.
-alignas(32) double facc[NMAX][4];
+// The forces as they are summed, atom a at facc[a]: x, y, z and a spare, for
+// the packed additions, which holds Epi in the Lennard-Jones sums.
+alignas(32) Line facc[NMAX];
 // Their stresses likewise (stressscatter.h).
-alignas(32) double sacc[NMAX][kStressRec];
+static_assert(sizeof(StressLine) == kStressRec * sizeof(double));
+alignas(32) StressLine sacc[NMAX];
 double gpair[NPAIRMAX]; // the pair force factor of each bond
 
 struct Consts {
@@ -95,15 +95,7 @@ void findnear(const Cell& cl, const Consts& k) {
   unitvectors(n, t.x, t.y, t.z, t.r2, t.r, t.inv, t.hx, t.hy, t.hz);
   for (int p = 0; p < n; ++p) {
     nearflag[p] = t.r2[p] <= k.rc2sq;
-    const double r = t.r[p];
-    // fcut and fcutd inside the inner radius, without the calls.
-    if (r < k.rc1) {
-      t.f[p] = 1.0;
-      t.fd[p] = 0.0;
-    } else {
-      t.f[p] = fcut(r, k.rc1, k.rc2);
-      t.fd[p] = fcutd(r, k.rc1, k.rc2);
-    }
+    fcutboth(t.r[p], k.rc1, k.rc2, t.f[p], t.fd[p]);
   }
   for (int p = 0; p < n; ++p) {
     t.x[n + p] = -t.x[p];
@@ -176,10 +168,7 @@ double bondenergies(const Consts& k) {
     const double bij = pw[2 * b];
     const double bji = pw[2 * b + 1];
     bd.bbar = (bji + bij) * 0.5;
-    // Below Rc1 the cutoff is 1 and flat (fcut and fcutd say so there too).
-    const bool inner = r < k.rc1;
-    bd.f = inner ? 1.0 : fcut(r, k.rc1, k.rc2);
-    bd.fd = inner ? 0.0 : fcutd(r, k.rc1, k.rc2);
+    fcutboth(r, k.rc1, k.rc2, bd.f, bd.fd);
     bd.er = er[b];
     bd.ea = ea[b];
     const double eb = bd.f * k.vr0 * bd.er - bd.bbar * (bd.f * k.va0 * bd.ea);
@@ -194,24 +183,6 @@ double bondenergies(const Consts& k) {
   return sum;
 }
 
-// Adds the pair stress a_alpha g a_beta to atoms i and j.
-inline void pairstress(State& s, int i, int j, double dx, double dy, double dz, double g) {
-  const double xx = dx * g * dx, yy = dy * g * dy, zz = dz * g * dz;
-  const double xy = dx * g * dy, yz = dy * g * dz, zx = dz * g * dx;
-  s.Sxx[i] += xx;
-  s.Syy[i] += yy;
-  s.Szz[i] += zz;
-  s.Sxy[i] += xy;
-  s.Syz[i] += yz;
-  s.Szx[i] += zx;
-  s.Sxx[j] += xx;
-  s.Syy[j] += yy;
-  s.Szz[j] += zz;
-  s.Sxy[j] += xy;
-  s.Syz[j] += yz;
-  s.Szx[j] += zx;
-}
-
 // Pair forces of the bonds.
 void bondpairforces(const Consts& k) {
   State& s = sim;
@@ -221,11 +192,9 @@ void bondpairforces(const Consts& k) {
     const double vad = k.va0 * bd.ea * (bd.f * (-k.lama) + bd.fd);
     gpair[b] = (vrd - bd.bbar * vad) / bd.r;
   }
-  pairforces(PairForces{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)},
-             &facc[0][0]);
-  if (k.stress)
-    pairstresses(PairForces{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)},
-                 &sacc[0][0]);
+  const PairForces pf{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)};
+  pairforces(pf, &facc[0][0]);
+  if (k.stress) pairstresses(pf, &sacc[0][0]);
 }
 
 // Bond-order forces. The stress takes -J: like the pair part it is then
@@ -244,27 +213,23 @@ void bondorderforces(bool stress) {
                   &sacc[0][0]);
 }
 
-// Positions and running sums (force and Epi, stress) of the atoms, a line
-// to an atom, and the pairs of one block of a Lennard-Jones sub-list.
-alignas(32) Line ljpos[NMAX], ljacc[NMAX];
-alignas(32) StressLine ljstr[NMAX];
+// The atoms' positions, a line to an atom, and the pairs of one block of a
+// Lennard-Jones sub-list.
+alignas(32) Line ljpos[NMAX];
 LjKept ljkept;
 
-// Runs a sub-list block by block: pairs(a, b, count) selects and values the
-// pairs of a block into ljkept, the sums follow in list order. Returns the
-// energy sum.
+// Runs a sub-list block by block on the running sums facc (and sacc when
+// stress is set): pairs(a, b, count) selects and values the pairs of a block
+// into ljkept, the sums follow in list order. Returns the energy sum.
 template <class Pairs> double ljblocks(const PairList& l, bool stress, Pairs pairs) {
-  State& s = sim;
-  StressLine* str = stress ? ljstr : nullptr;
-  ljlines(s, ljpos, ljacc, str);
+  StressLine* str = stress ? sacc : nullptr;
   double sum = 0.0;
   LjHold hold{-1, {}, {}};
   for (int p = 0; p < l.n; p += kLjBlock) {
     pairs(l.a + p, l.b + p, std::min(kLjBlock, l.n - p));
-    sum = ljsums(ljkept, sum, ljacc, str, hold);
+    sum = ljsums(ljkept, sum, facc, str, hold);
   }
-  ljrelease(ljacc, str, hold);
-  ljunlines(s, ljacc, str);
+  ljrelease(facc, str, hold);
   return sum;
 }
 
@@ -342,24 +307,14 @@ void inter() {
   if (k.stress) clearstresses(n, &sacc[0][0]);
   bondpairforces(k);
   bondorderforces(k.stress);
-  for (int a = 0; a < n; ++a) {
-    s.Fx[a] = facc[a][0];
-    s.Fy[a] = facc[a][1];
-    s.Fz[a] = facc[a][2];
-  }
-  if (k.stress)
-    for (int a = 0; a < n; ++a) {
-      s.Sxx[a] = sacc[a][0];
-      s.Syy[a] = sacc[a][1];
-      s.Szz[a] = sacc[a][2];
-      s.Sxy[a] = sacc[a][3];
-      s.Syz[a] = sacc[a][4];
-      s.Szx[a] = sacc[a][5];
-    }
 
+  // The Lennard-Jones sums go on in the same lines, each atom's Epi in its
+  // force line's spare place, and reach the state once.
+  ljlines(s, ljpos, facc);
   double elj = ljcarbon(cl, k.stress);
   elj = elj * s.Unite;
   const double ecu = ljcopper(cl, k.stress);
+  ljunlines(s, facc, k.stress ? sacc : nullptr);
 
   s.Ep = (elj + ebo) + s.Unite * ecu;
   if (k.stress)

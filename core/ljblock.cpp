@@ -10,6 +10,7 @@
 
 #include "cutoff.h"
 #include "image4.h"
+#include "lines4.h"
 #include "lj.h"
 #include "pow6.h"
 #include "pow6x4.h"
@@ -151,17 +152,6 @@ __attribute__((target("avx2"))) inline void packstore(double* at, __m256d v, __m
   _mm256_storeu_pd(at, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), idx)));
 }
 
-// Lane l of the vectors a, b, c, d to at[l * stride] .. at[l * stride + 3].
-__attribute__((target("avx2"))) inline void store4lines(double* at, int stride, __m256d a,
-                                                     __m256d b, __m256d c, __m256d d) {
-  const __m256d s0 = _mm256_unpacklo_pd(a, b), s1 = _mm256_unpackhi_pd(a, b);
-  const __m256d s2 = _mm256_unpacklo_pd(c, d), s3 = _mm256_unpackhi_pd(c, d);
-  _mm256_storeu_pd(at, _mm256_permute2f128_pd(s0, s2, 0x20));
-  _mm256_storeu_pd(at + stride, _mm256_permute2f128_pd(s1, s3, 0x20));
-  _mm256_storeu_pd(at + 2 * stride, _mm256_permute2f128_pd(s0, s2, 0x31));
-  _mm256_storeu_pd(at + 3 * stride, _mm256_permute2f128_pd(s1, s3, 0x31));
-}
-
 // The stress lines of four kept pairs from h.
 __attribute__((target("avx2"))) inline void stress4(LjKept& o, int h, __m256d g, __m256d dx,
                                                  __m256d dy, __m256d dz) {
@@ -222,7 +212,7 @@ __attribute__((target("avx2"))) void avx2select(int n, const int* a, const int* 
 // The lanes whose r^6 is uncertain, by group of four kept pairs: noted
 // while the block runs, redone with pow after it.
 struct Redo {
-  int n;
+  int n = 0;
   int at[kLjBlock / 4 + 1], lanes[kLjBlock / 4 + 1];
   void note(int h, int uncertain) {
     at[n] = h;
@@ -265,7 +255,6 @@ __attribute__((target("avx2,fma"))) void avx2carbon(double alj, double blj, bool
   const __m256d va6 = _mm256_set1_pd(6.0 * alj), vb12 = _mm256_set1_pd(12.0 * blj);
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
   Redo redo;
-  redo.n = 0;
   Roots rt;
   roots6(out, rt, redo);
   for (int h = 0; h < out.n; h += 4) {
@@ -313,7 +302,6 @@ __attribute__((target("avx2,fma"))) void avx2copper(const CuTerm& t, bool stress
   const __m256d aa = _mm256_set1_pd(t.aa), x0 = _mm256_set1_pd(t.x0);
   const __m256d slope = _mm256_set1_pd(t.slope);
   Redo redo;
-  redo.n = 0;
   Roots rt;
   roots6(out, rt, redo);
   for (int h = 0; h < out.n; h += 4) {
@@ -488,26 +476,14 @@ double ljsums(const LjKept& k, double sum, Line* acc, StressLine* sacc, LjHold& 
   return sacc ? plainsums<true>(k, sum, acc, sacc, hold) : plainsums<false>(k, sum, acc, sacc, hold);
 }
 
-void ljlines(const State& s, Line* pos, Line* acc, StressLine* str) {
+void ljlines(const State& s, Line* pos, Line* acc) {
   for (int at = 0; at < s.Nmole; ++at) {
     pos[at][0] = s.X[at];
     pos[at][1] = s.Y[at];
     pos[at][2] = s.Z[at];
     pos[at][3] = 0.0;
-    acc[at][0] = s.Fx[at];
-    acc[at][1] = s.Fy[at];
-    acc[at][2] = s.Fz[at];
     acc[at][3] = s.Epi[at];
   }
-  if (str)
-    for (int at = 0; at < s.Nmole; ++at) {
-      str[at][0] = s.Sxx[at];
-      str[at][1] = s.Syy[at];
-      str[at][2] = s.Szz[at];
-      str[at][3] = s.Sxy[at];
-      str[at][4] = s.Syz[at];
-      str[at][5] = s.Szx[at];
-    }
 }
 
 void ljunlines(State& s, const Line* acc, const StressLine* str) {

@@ -60,9 +60,10 @@ struct CuTerm {
 void ljcopperpairs(int n, const int* a, const int* b, const Line* pos, const Cell& c,
                    double rcsq, double rcusq, const CuTerm& t, bool stress, LjKept& out);
 
-// The positions and the running sums (force and Epi; the stress when str is
-// given) of the atoms as lines, from the state, and the sums back.
-void ljlines(const State& s, Line* pos, Line* acc, StressLine* str);
+// The positions of the atoms as lines, and each atom's Epi into the spare
+// place of its line of running sums (whose force the caller has set); then
+// the sums back to the state (force and Epi; the stress when str is given).
+void ljlines(const State& s, Line* pos, Line* acc);
 void ljunlines(State& s, const Line* acc, const StressLine* str);
 
 // The first atom's lines, held while the list stays on that atom.

@@ -7,6 +7,8 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_TRIP_AVX2 1
 #include <immintrin.h>
+
+#include "lines4.h"
 #endif
 
 namespace zc {
@@ -62,18 +64,6 @@ ZC_AVX2 inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
 ZC_AVX2 inline __m256d dvd(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
 ZC_AVX2 inline __m256d neg(__m256d a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
 
-// Four vectors, one to a lane of x, y, z, stored as x, y, z, 0 at r, r +
-// kTripRec, r + 2 kTripRec and r + 3 kTripRec.
-ZC_AVX2 inline void records(double* r, __m256d x, __m256d y, __m256d z) {
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d xy02 = _mm256_unpacklo_pd(x, y), xy13 = _mm256_unpackhi_pd(x, y);
-  const __m256d z02 = _mm256_unpacklo_pd(z, zero), z13 = _mm256_unpackhi_pd(z, zero);
-  _mm256_storeu_pd(r, _mm256_permute2f128_pd(xy02, z02, 0x20));
-  _mm256_storeu_pd(r + kTripRec, _mm256_permute2f128_pd(xy13, z13, 0x20));
-  _mm256_storeu_pd(r + 2 * kTripRec, _mm256_permute2f128_pd(xy02, z02, 0x31));
-  _mm256_storeu_pd(r + 3 * kTripRec, _mm256_permute2f128_pd(xy13, z13, 0x31));
-}
-
 // Field a of four entries, loaded one by one: faster than the gather
 // instruction on the processors measured.
 ZC_AVX2 inline __m256d gat(const double* a, const int* e) {
@@ -125,9 +115,12 @@ ZC_AVX2 void avx2chunk(int n, const int* eu, const int* ev, const TripTable& t,
     const __m256d pijz = mul(aij, sub(vhz, mul(c, uhz))), pikz = mul(aik, sub(uhz, mul(c, vhz)));
     const __m256d pcx = mul(ac, vhx), pcy = mul(ac, vhy), pcz = mul(ac, vhz);
     double* rec = o.rec + kTripRec * p;
-    records(rec, add(add(pijx, pikx), pcx), add(add(pijy, piky), pcy), add(add(pijz, pikz), pcz));
-    records(rec + 4, pijx, pijy, pijz);
-    records(rec + 8, add(pikx, pcx), add(piky, pcy), add(pikz, pcz));
+    // Each vector as x, y, z, 0, four triplets' records apart.
+    const __m256d zero = _mm256_setzero_pd();
+    store4lines(rec, kTripRec, add(add(pijx, pikx), pcx), add(add(pijy, piky), pcy),
+                add(add(pijz, pikz), pcz), zero);
+    store4lines(rec + 4, kTripRec, pijx, pijy, pijz, zero);
+    store4lines(rec + 8, kTripRec, add(pikx, pcx), add(piky, pcy), add(pikz, pcz), zero);
     if (stress) {
       const __m256d rij = gat(t.r, a), rik = gat(t.r, b);
       const __m256d fgd = mul(f, gd);

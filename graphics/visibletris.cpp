@@ -253,9 +253,8 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
     const __m256d none = _mm256_or_pd(_mm256_cmp_pd(cx1, cx0, _CMP_LT_OQ), _mm256_cmp_pd(cy1, cy0, _CMP_LT_OQ));
     const __m256d open = _mm256_andnot_pd(_mm256_or_pd(culled, none), all);
     const __m256d wide = _mm256_sub_pd(cx1, cx0);
-    const __m256d small = _mm256_cmp_pd(
-        _mm256_mul_pd(_mm256_add_pd(wide, one), _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one)), four,
-        _CMP_LE_OQ);
+    const __m256d cells = _mm256_mul_pd(_mm256_add_pd(wide, one), _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one));
+    const __m256d small = _mm256_cmp_pd(cells, four, _CMP_LE_OQ);
     __m256d reach = open;
     const __m256d look = _mm256_and_pd(open, small);
     if (_mm256_movemask_pd(look)) {
@@ -294,8 +293,6 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
       reach = _mm256_and_pd(open, _mm256_or_pd(_mm256_andnot_pd(small, all), covered));
     }
     int m = _mm256_movemask_pd(reach);
-    const __m256d cells =
-        _mm256_mul_pd(_mm256_add_pd(wide, one), _mm256_add_pd(_mm256_sub_pd(cy1, cy0), one));
     const int mid = _mm256_movemask_pd(_mm256_and_pd(
         _mm256_andnot_pd(small, open), _mm256_cmp_pd(cells, _mm256_set1_pd(kLookMost), _CMP_LE_OQ)));
     if (mid) {

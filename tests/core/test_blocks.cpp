@@ -24,12 +24,13 @@
 #include "forcescatter.h"
 #include "gearblock.h"
 #include "tripblock.h"
+#include "samebits.h"
 
 using namespace zc;
 
 namespace {
 
-bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using zctest::samebits;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 
 #include "bondexp.h"
 #include "params.h"
+#include "samebits.h"
 
 #if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ZC_HAVE_QUAD 1
@@ -23,7 +24,7 @@ using namespace zc;
 
 namespace {
 
-bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using zctest::samebits;
 
 // The potential's constants in the units of a cell of length cel metres, as
 // the input routine scales them.

@@ -14,6 +14,7 @@
 
 #include "bondpow.h"
 #include "params.h"
+#include "samebits.h"
 
 #if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ZC_HAVE_QUAD 1
@@ -26,7 +27,7 @@ using namespace zc;
 
 namespace {
 
-bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using zctest::samebits;
 
 #if defined(ZC_HAVE_QUAD)
 __float128 Q(double v) { return v; }

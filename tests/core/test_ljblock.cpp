@@ -18,12 +18,13 @@
 #include "ljblock.h"
 #include "mimage.h"
 #include "pow6x4.h"
+#include "samebits.h"
 
 using namespace zc;
 
 namespace {
 
-bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using zctest::samebits;
 
 // f(start, n) over consecutive blocks of a list of total pairs, of lengths
 // that reach every tail of the four-wide forms, up to a full block.

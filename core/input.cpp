@@ -5,21 +5,13 @@
 #include <cstdlib>
 
 #include "core.h"
+#include "limits.h"
 #include "overlap.h"
 #include "tokens.h"
 
 namespace zc {
 
 namespace {
-
-// Ranges within which the first step stays finite. A cell edge sets the unit
-// of length, whose 12th power scales the Lennard-Jones terms: 1 A to 1 um
-// keeps it far from under- and overflow and holds every model 200 atoms can
-// make. A time step above 10 fs (half the period of a C-C stretch) cannot
-// follow the motion at all. No atom may move at the speed of light.
-constexpr double EDGEMIN = 1e-10, EDGEMAX = 1e-6; // m
-constexpr double DTMAX = 1e-14;                   // s
-constexpr double CLIGHT = 299792458.0;            // m/s
 
 bool below_light(double vx, double vy, double vz) {
   return vx * vx + vy * vy + vz * vz < CLIGHT * CLIGHT;

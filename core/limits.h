@@ -16,5 +16,13 @@ inline constexpr double EDGEMAX = 1e-6;  // m
 inline constexpr double DTMAX = 1e-14; // s
 // No atom may move at the speed of light.
 inline constexpr double CLIGHT = 299792458.0; // m/s
+// Every position lies within the cell widened by this much on each side of
+// every axis: room for a body that left an open face, and still far inside
+// the range where the scaled Lennard-Jones terms stay finite.
+inline constexpr double OPENMARGIN = 1e-7; // m
+// The heating key refuses past this target; a model file may not start there.
+inline constexpr double TEMPMAX = 1e6; // K
+// 10^4 K per ps: a ramp reaches TEMPMAX in 100 ps, not in one frame step.
+inline constexpr double RAMPMAX = 1e16; // K/s
 
 } // namespace zc

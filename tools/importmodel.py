@@ -498,6 +498,7 @@ def check_numbers(args):
 
 
 def run(args):
+    del NOTES[:]
     try:
         check_numbers(args)
         if args.types:

@@ -518,6 +518,8 @@ class Refusals(unittest.TestCase):
             # options
             ("temp 1e308", {"s.xyz": sheet_xyz}, ["s.xyz", "--temp", "1e308"],
              "--temp 1e+308 K: the velocities would not be finite"),
+            ("temp 1e-320", {"s.xyz": sheet_xyz}, ["s.xyz", "--temp", "1e-320"],
+             "K is too close to 0 to draw velocities at"),
             ("temp 1e15", {"s.xyz": sheet_xyz}, ["s.xyz", "--temp", "1e15", "--thermostat",
                                                  "free"], "not below the speed of light"),
             ("target 2e6", {"s.xyz": sheet_xyz}, ["s.xyz", "--target", "2e6"],

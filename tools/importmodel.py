@@ -17,7 +17,7 @@ try:
     from zcmodel.constants import AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM
     from zcmodel.errors import Refusal, refuse
     from zcmodel.geometry import add, dot, min_image, norm, sub
-    from zcmodel.limits import AA, CLIGHT, EDGEMAX, MINSEP
+    from zcmodel.limits import AA, CLIGHT, EDGEMAX, EDGEMIN, MINSEP
     from zcmodel.modelcheck import check_model
     from zcmodel.placement import settle_cell, wrap
     from zcmodel.structread import read_file, read_structure
@@ -148,6 +148,12 @@ def column_species(reply, symbols, path):
     return list(types)
 
 
+def edge_in_range(edge, what):
+    if not EDGEMIN <= edge * AA <= EDGEMAX:
+        refuse("%s would be %.6g A, outside the program's %g..%g A" % (
+            what, edge, EDGEMIN / AA, EDGEMAX / AA))
+
+
 def lammps_boundary(path):
     """Periodic axes of a LAMMPS data file, which does not say them itself: the
     boundary command of the in.lmp beside it that reads it (as the export
@@ -236,6 +242,9 @@ def body_from(path, fmt, carbon_species, default_species, types, periodic):
         else:
             vals = [p[k] for p in raw]
             centre.append((min(vals) + max(vals)) / 2)
+    for k in range(3):
+        if per[k]:
+            edge_in_range(edge[k], "%s: the periodic edge along %s" % (path, AXES[k]))
     period = [edge[k] if per[k] else None for k in range(3)]
     pos = [tuple(wrap(p[k] - centre[k], period[k]) for k in range(3)) for p in raw]
     vel = vectors(reply, "velocities", n, path, "velocity")
@@ -297,6 +306,8 @@ def build(args):
         if not period[k] and hi[k] - lo[k] > cell[k]:
             note("the model is %.1f A wide along %s, more than the cell" % (hi[k] - lo[k],
                                                                              AXES[k]))
+    for k in range(3):
+        edge_in_range(cell[k], "the cell edge along %s" % AXES[k])
     cell, cper = settle_cell(cell, period, {s for b in bodies for s in b.species}, bodies)
 
     owner = [bi for bi, b in enumerate(bodies) for _ in b.pos]

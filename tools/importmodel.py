@@ -11,20 +11,35 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-# The generator's constants, checks, velocities and writer.
-from zcmodel.cli import check_args  # noqa: E402
-from zcmodel.constants import AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM  # noqa: E402
-from zcmodel.errors import Refusal, refuse  # noqa: E402
-from zcmodel.geometry import add, dot, min_image, norm, sub  # noqa: E402
-from zcmodel.placement import settle_cell, wrap  # noqa: E402
-from zcmodel.velocities import thermal_velocities  # noqa: E402
-from zcmodel.writer import render, write  # noqa: E402
+try:
+    # The generator's constants, checks, velocities and writer.
+    from zcmodel.cli import check_args
+    from zcmodel.constants import AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM
+    from zcmodel.errors import Refusal, refuse
+    from zcmodel.geometry import add, dot, min_image, norm, sub
+    from zcmodel.limits import AA, CLIGHT, EDGEMAX, EDGEMIN, MINSEP
+    from zcmodel.modelcheck import check_model
+    from zcmodel.placement import settle_cell, wrap
+    from zcmodel.structread import read_file, read_structure
+    from zcmodel.velocities import thermal_velocities
+    from zcmodel.writer import render, write
+except Exception as e:  # a broken checkout, e.g. the program's headers missing
+    print("importmodel: %s" % e, file=sys.stderr)
+    sys.exit(255)
 
-MIN_APART = 0.5       # closer atoms of one body are taken as a broken file (A)
-ALIGN_TOL = 1e-6      # off-diagonal cell entries allowed, relative to the edge
+BAD = 255             # the status of every refusal, as the program's
+ALIGN_TOL = 1e-6      # off-axis cell components allowed, relative to the vector's length
 MASS_TOL = 0.1        # amu: a LAMMPS type's mass names its element
 ELEMENTS = {"C": 6, "Cu": 29}
-MASSES = {"C": 12.011, "Cu": 63.546}
+MASSES = {"C": TMAS[1], "Cu": TMAS[4]}
+LAMMPS = ("lammps-data", "lammps-dump-text")
+
+
+NOTES = []  # printed once the model is written: a refusal stays one line
+
+
+def note(text):
+    NOTES.append("importmodel: note: " + text)
 
 
 class Body:
@@ -37,102 +52,218 @@ class Body:
         self.cell = cell        # A per axis from the file, 0 when it gives none
 
 
-def read_structure(path, fmt, types):
+def finite(values):
+    return all(isinstance(c, (int, float)) and math.isfinite(c) for c in values)
+
+
+def vectors(reply, key, n, path, what):
+    """reply[key] as n finite 3-vectors, or None when the file has none."""
+    rows = reply.get(key)
+    if rows is None:
+        return None
+    if not isinstance(rows, list) or len(rows) != n:
+        refuse("%s: %s for %d atoms, not %d" % (path, what, len(rows), n))
+    for i, r in enumerate(rows):
+        if not isinstance(r, list) or len(r) != 3:
+            refuse("%s: atom %d: the %s is not three numbers" % (path, i + 1, what))
+        if not finite(r):
+            refuse("%s: atom %d: the %s (%s) is not finite" % (
+                path, i + 1, what, " ".join("%g" % c for c in r)))
+    return [tuple(float(c) for c in r) for r in rows]
+
+
+def box(reply, path):
+    """Edge (A) and periodicity of each axis x, y, z from the file's cell: a box
+    whose vectors lie along the axes in any order (a, b, c need not be x, y,
+    z), or no vector at all along an axis (an edge of 0)."""
+    m = reply["cell"]
+    if not (isinstance(m, list) and len(m) == 3 and all(
+            isinstance(r, list) and len(r) == 3 and finite(r) for r in m)):
+        refuse("%s: the cell is not three finite vectors" % path)
+    pbc = reply["pbc"]
+    edge, per, shift = [0.0] * 3, [False] * 3, [0.0] * 3
+    taken = [None] * 3
+    for k in range(3):
+        length = math.sqrt(sum(c * c for c in m[k]))
+        if not length > 0:
+            if pbc[k]:
+                refuse("%s: periodic along the cell's vector %s, which has no length"
+                       % (path, "abc"[k]))
+            continue
+        j = max(range(3), key=lambda a: abs(m[k][a]))
+        off = [abs(m[k][a]) for a in range(3) if a != j]
+        if max(off) > ALIGN_TOL * length:
+            refuse("%s: the cell is not a box along x, y and z: its vector %s = (%.6g %.6g %.6g)"
+                   " A lies along no axis; the program's cell is rectangular"
+                   % ((path, "abc"[k]) + tuple(m[k])))
+        if taken[j] is not None:
+            refuse("%s: the cell's vectors %s and %s both lie along %s; the program's cell is"
+                   " a box" % (path, "abc"[taken[j]], "abc"[k], AXES[j]))
+        taken[j] = k
+        edge[j] = abs(m[k][j])
+        shift[j] = m[k][j] / 2  # from the cell's corner to its centre, either sign
+        per[j] = bool(pbc[k])
+    return edge, per, shift
+
+
+def origin_of(reply, path):
+    """The cell's corner: extended XYZ Origin=, else ASE's cell displacement
+    (a LAMMPS box that does not start at 0)."""
+    o = reply.get("origin")
+    if o is not None:
+        if not (isinstance(o, list) and len(o) == 3 and finite(o)):
+            refuse("%s: Origin= must be three finite numbers, not %s"
+                   % (path, " ".join(str(c) for c in o) if isinstance(o, list) else o))
+        return [float(c) for c in o]
+    d = reply.get("celldisp") or [0.0, 0.0, 0.0]
+    if not (len(d) == 3 and finite(d)):
+        refuse("%s: the cell's displacement is not three finite numbers" % path)
+    return [float(c) for c in d]
+
+
+def lammps_species(reply, symbols, path, carbon):
+    """Species of a LAMMPS file's atoms by their type: copper 4; the carbon
+    types, in the order of their numbers, the body's carbon species and then
+    the other one (the export writes species 1, 2 as types 1, 2)."""
+    types = reply.get("types")
+    if not isinstance(types, list) or len(types) != len(symbols):
+        refuse("%s: the atom types cannot be told" % path)
+    ctypes = sorted({t for t, s in zip(types, symbols) if s == "C"})
+    if len(ctypes) > 2:
+        refuse("%s: carbon has %d atom types (%s); the program has two carbon species"
+               % (path, len(ctypes), " ".join("%d" % t for t in ctypes)))
+    code = {t: (carbon, 3 - carbon)[r] for r, t in enumerate(ctypes)}
+    return [4 if s == "Cu" else code[t] for t, s in zip(types, symbols)]
+
+
+def column_species(reply, symbols, path):
+    """Species from an extended XYZ type column (as this program writes it)."""
+    types = reply.get("types")
+    if not isinstance(types, list) or len(types) != len(symbols):
+        refuse("%s: the type column does not give one code per atom" % path)
+    for i, (t, s) in enumerate(zip(types, symbols)):
+        if (s == "C" and t not in (1, 2)) or (s == "Cu" and t != 4):
+            refuse("%s: atom %d is %s of type %d; the type column gives species codes (1 or 2"
+                   " for carbon, 4 for copper), or --species sets them" % (path, i + 1, s, t))
+    return list(types)
+
+
+def edge_in_range(edge, what):
+    if not EDGEMIN <= edge * AA <= EDGEMAX:
+        refuse("%s would be %.6g A, outside the program's %g..%g A" % (
+            what, edge, EDGEMIN / AA, EDGEMAX / AA))
+
+
+def lammps_boundary(path):
+    """Periodic axes of a LAMMPS data file, which does not say them itself: the
+    boundary command of the in.lmp beside it that reads it (as the export
+    writes them), or None."""
+    script = os.path.join(os.path.dirname(path), "in.lmp")
+    if not os.path.isfile(script):
+        return None
     try:
-        import ase.io
-    except ImportError:
-        refuse("ASE is needed to read structure files (Debian: python3-ase)")
-    kw = {}
+        text = read_file(script).decode("utf-8", errors="replace")
+    except Refusal:
+        return None
+    boundary = None
+    for line in text.splitlines():
+        w = line.split("#")[0].split()
+        if len(w) == 4 and w[0] == "boundary":
+            boundary = [t == "p" for t in w[1:]]
+        if len(w) >= 2 and w[0] == "read_data" and os.path.basename(w[1]) == \
+                os.path.basename(path):
+            return boundary
+    return None
+
+
+def periodic_axes(text):
+    if text == "none":
+        return [False] * 3
+    if not text or any(c not in AXES for c in text) or len(set(text)) != len(text):
+        refuse("--periodic: %s is not a set of axes such as xy, or none" % text)
+    return [a in text for a in AXES]
+
+
+def body_from(path, fmt, carbon_species, default_species, types, periodic):
+    """One structure file as a body. carbon_species is the option's code (None
+    when not given): it wins over the file's own codes, which win over
+    default_species."""
     lammps = fmt == "lammps-data" or (fmt is None and path.endswith((".lmp", ".data")))
     if lammps:
         fmt = "lammps-data"
-        kw["style"] = "atomic"
-        if types:
-            kw["Z_of_type"] = {k + 1: ELEMENTS[t] for k, t in enumerate(types)}
-    try:
-        atoms = ase.io.read(path, format=fmt, **kw)
-    except FileNotFoundError:
-        refuse("%s: no such file" % path)
-    except Exception as e:  # ASE raises whatever its readers raise
-        refuse("%s: cannot be read as a structure (%s)" % (path, str(e).splitlines()[0]
-                                                                if str(e) else type(e).__name__))
-    if lammps and not types:
+    zmap = {k + 1: ELEMENTS[t] for k, t in enumerate(types)} if lammps and types else None
+    reply = read_structure(path, fmt, NMAX, zmap)
+    fmt = reply["format"]
+    n = reply["n"]
+    if n == 0:
+        refuse("%s: holds no atoms" % path)
+    symbols = reply["symbols"]
+    if fmt == "lammps-data" and not types:
         # A LAMMPS data file numbers its types; their masses tell the elements.
-        if "masses" not in atoms.arrays:
+        masses = reply.get("masses")
+        if not masses:
             refuse("%s: LAMMPS data without masses; name the types with --types, e.g. C,Cu"
-                      % path)
+                   % path)
         symbols = []
-        for i, m in enumerate(atoms.get_masses()):
+        for i, m in enumerate(masses):
             hit = [e for e, em in MASSES.items() if abs(m - em) <= MASS_TOL]
             if not hit:
                 refuse("%s: atom %d has mass %g, neither carbon nor copper" % (path, i + 1, m))
             symbols.append(hit[0])
-        atoms.set_chemical_symbols(symbols)
-    return atoms
-
-
-def velocities(atoms):
-    """m/s, or None. zarncarbon's own extended XYZ carries "velo" in A/fs; ASE's
-    carries momenta."""
-    import ase.units
-    if "velo" in atoms.arrays:
-        return [tuple(float(c) * 1e5 for c in v) for v in atoms.arrays["velo"]]
-    if "momenta" in atoms.arrays:
-        f = 1e-10 * ase.units.s
-        return [tuple(float(c) * f for c in v) for v in atoms.get_velocities()]
-    return None
-
-
-def body_from(path, fmt, carbon_species, types):
-    atoms = read_structure(path, fmt, types)
-    n = len(atoms)
-    if n == 0:
-        refuse("%s: holds no atoms" % path)
-    species = []
-    for i, sym in enumerate(atoms.get_chemical_symbols()):
-        if sym == "C":
-            species.append(carbon_species)
-        elif sym == "Cu":
-            species.append(4)
-        else:
+    for i, sym in enumerate(symbols):
+        if sym not in ("C", "Cu"):
             refuse("%s: atom %d is %s; only carbon (species 1 or 2) and copper (4) can be"
-                      " imported" % (path, i + 1, sym))
-    m = atoms.cell.array
-    lengths = [float(math.sqrt(sum(m[k][j] ** 2 for j in range(3)))) for k in range(3)]
-    for k in range(3):
-        for j in range(3):
-            if j != k and abs(m[k][j]) > ALIGN_TOL * max(lengths[k], 1.0):
-                a, b, c, al, be, ga = atoms.cell.cellpar()
-                refuse("%s: the cell is not a box along x, y and z (edges %.4g %.4g %.4g A,"
-                          " angles %.4g %.4g %.4g); the program's cell is rectangular"
-                          % (path, a, b, c, al, be, ga))
-    pbc = [bool(p) for p in atoms.pbc]
-    for k in range(3):
-        if pbc[k] and not lengths[k] > 0:
-            refuse("%s: periodic along %s without a cell edge" % (path, AXES[k]))
-    raw = [tuple(float(c) for c in p) for p in atoms.positions]
-    origin = [0.0, 0.0, 0.0]
-    if "Origin" in atoms.info:
-        origin = [float(c) for c in atoms.info["Origin"]]
+                   " imported" % (path, i + 1, sym))
+    carbon = carbon_species or default_species
+    if fmt in LAMMPS:
+        species = lammps_species(reply, symbols, path, carbon)
+    elif reply.get("types") is not None and carbon_species is None:
+        species = column_species(reply, symbols, path)
+    else:
+        species = [carbon if s == "C" else 4 for s in symbols]
+
+    raw = vectors(reply, "positions", n, path, "position")
+    edge, per, shift = box(reply, path)
+    if periodic is None and fmt == "lammps-data":
+        periodic = lammps_boundary(path)
+        if periodic is None:
+            note("%s does not say which axes repeat; taken as periodic along x, y and z"
+                 " (--periodic names them)" % path)
+    if periodic is not None:
+        for k in range(3):
+            if periodic[k] and not edge[k] > 0:
+                refuse("%s: periodic along %s without a cell edge" % (path, AXES[k]))
+        per = list(periodic)
+    origin = origin_of(reply, path)
     centre = []
     for k in range(3):
-        if lengths[k] > 0:
-            centre.append(origin[k] + lengths[k] / 2)
+        if edge[k] > 0:
+            centre.append(origin[k] + shift[k])
         else:
             vals = [p[k] for p in raw]
             centre.append((min(vals) + max(vals)) / 2)
-    period = [lengths[k] if pbc[k] else None for k in range(3)]
+    for k in range(3):
+        if per[k]:
+            edge_in_range(edge[k], "%s: the periodic edge along %s" % (path, AXES[k]))
+    period = [edge[k] if per[k] else None for k in range(3)]
     pos = [tuple(wrap(p[k] - centre[k], period[k]) for k in range(3)) for p in raw]
-    return Body(path, pos, species, velocities(atoms), period, lengths)
+    vel = vectors(reply, "velocities", n, path, "velocity")
+    for i, v in enumerate(vel or []):
+        if not dot(v, v) < CLIGHT * CLIGHT:
+            refuse("%s: atom %d: the velocity (%.4g m/s) is not below the speed of light"
+                   % (path, i + 1, norm(v)))
+    return Body(path, pos, species, vel, period, edge)
 
 
 def build(args):
-    bodies = [body_from(args.file, args.format, args.species, args.types)]
+    periodic = periodic_axes(args.periodic) if args.periodic is not None else None
+    bodies = [body_from(args.file, args.format, args.species, 1, args.types, periodic)]
     if args.add_file:
-        sp2 = args.add_species
-        if sp2 is None:
-            sp2 = 2 if 1 in bodies[0].species or 2 in bodies[0].species else 1
-        b2 = body_from(args.add_file, args.add_format, sp2, args.types)
+        # Beside a carbon body, the other carbon species.
+        first = [s for s in bodies[0].species if s in (1, 2)]
+        sp2 = 3 - first[0] if first and len(set(first)) == 1 else 2 if first else 1
+        b2 = body_from(args.add_file, args.add_format, args.add_species, sp2, args.types,
+                       periodic)
         b2.pos = [add(p, tuple(args.shift)) for p in b2.pos]
         bodies.append(b2)
     natoms = sum(len(b.pos) for b in bodies)
@@ -168,9 +299,15 @@ def build(args):
             cell[k] = bodies[0].cell[k]
         else:
             cell[k] = max(25.0, math.ceil(hi[k] - lo[k] + 6.0))
+            if cell[k] * AA > EDGEMAX:
+                refuse("the structure is %.6g A wide along %s: with room around it the cell"
+                       " would be more than the program's %g A" % (hi[k] - lo[k], AXES[k],
+                                                                   EDGEMAX / AA))
         if not period[k] and hi[k] - lo[k] > cell[k]:
-            print("importmodel: note: the model is %.1f A wide along %s, more than the cell"
-                  % (hi[k] - lo[k], AXES[k]), file=sys.stderr)
+            note("the model is %.1f A wide along %s, more than the cell" % (hi[k] - lo[k],
+                                                                             AXES[k]))
+    for k in range(3):
+        edge_in_range(cell[k], "the cell edge along %s" % AXES[k])
     cell, cper = settle_cell(cell, period, {s for b in bodies for s in b.species}, bodies)
 
     owner = [bi for bi, b in enumerate(bodies) for _ in b.pos]
@@ -182,7 +319,7 @@ def build(args):
                 refuse("the structures overlap: atoms %d and %d are %.2f A apart (at least"
                           " %.1f A needed); move the second with --shift"
                           % (i + 1, j + 1, d, MIN_BODY_GAP))
-            if owner[i] == owner[j] and d < MIN_APART:
+            if owner[i] == owner[j] and d < MINSEP:
                 refuse("%s: atoms %d and %d are %.2f A apart" % (
                     bodies[owner[i]].path, i + 1 - (len(bodies[0].pos) if owner[i] else 0),
                     j + 1 - (len(bodies[0].pos) if owner[j] else 0), d))
@@ -209,10 +346,19 @@ def build(args):
             refuse("%s: one atom cannot have a temperature at zero momentum (use --temp 0)"
                       % b.path)
         v = thermal_velocities(masses[offsets[bi]:offsets[bi + 1]], free, t, rng)
+        for i, w in enumerate(v):
+            if not finite(w):
+                refuse("--temp %g K: the velocities would not be finite" % t)
+            if not dot(w, w) < CLIGHT * CLIGHT:
+                refuse("--temp %g K: atom %d would move at %.4g m/s, not below the speed of"
+                       " light" % (t, offsets[bi] + i + 1, norm(w)))
         vel += v
     if len(bodies) == 2 and any(args.add_velocity):
         for a in range(offsets[1], offsets[2]):
             vel[a] = add(vel[a], tuple(args.add_velocity))
+            if not dot(vel[a], vel[a]) < CLIGHT * CLIGHT:
+                refuse("--add-velocity: atom %d would move at %g m/s, not below the speed of"
+                       " light" % (a + 1, norm(vel[a])))
 
     if args.no_groups:
         groups = []
@@ -239,8 +385,15 @@ def describe(model, args):
                                       "periodic along " + pbc if pbc else "no periodic axis")
 
 
+class Parser(argparse.ArgumentParser):
+    """A bad option is one line and the status of every refusal."""
+    def error(self, message):
+        print("importmodel: %s (--help lists the options)" % message, file=sys.stderr)
+        sys.exit(BAD)
+
+
 def parse_args(argv):
-    p = argparse.ArgumentParser(
+    p = Parser(
         prog="importmodel.py",
         description="Write a zarncarbon model (DIR/data/fort3, fort1, fort12, fort2, param) "
                     "from a structure file that ASE reads. Lengths in angstrom.",
@@ -251,10 +404,14 @@ def parse_args(argv):
                    help="model directory to write (DIR/data is created)")
     p.add_argument("--format", default=None, metavar="FMT",
                    help="ASE's name of the file's format, when the name does not tell it")
-    p.add_argument("--species", type=int, choices=(1, 2), default=1,
-                   help="species code of the carbon atoms (default 1)")
+    p.add_argument("--species", type=int, choices=(1, 2), default=None,
+                   help="species code of the carbon atoms (default: the file's type column"
+                        " where it has one, else 1)")
     p.add_argument("--types", default=None, metavar="LIST",
                    help="LAMMPS data: the element of each atom type in order, e.g. C,Cu")
+    p.add_argument("--periodic", default=None, metavar="AXES",
+                   help="the axes along which the structures repeat, e.g. xy, or none"
+                        " (default: as the files say)")
     p.add_argument("--box", type=float, nargs=3, default=None, metavar=("X", "Y", "Z"),
                    help="cell edges (A) along the open axes; 0 = the file's or automatic")
     g = p.add_argument_group("second body")
@@ -297,27 +454,44 @@ def parse_args(argv):
 
 HELP_EPILOG = """\
 elements: C becomes species 1 (--species 2 for a second carbon body), Cu
-species 4; any other element is refused. The cell must be a box along x, y
-and z; a tilted or rotated cell is refused.
+species 4; any other element is refused. The species codes a file carries
+are kept unless --species / --add-species is given: the type column of an
+extended XYZ file (as zarncarbon writes it), and in LAMMPS data or dumps the
+carbon atom types in the order of their numbers (the first the body's carbon
+species, the second the other one, as the export writes species 1 and 2).
 
-cell: the periodic axes and their periods come from the file (extended XYZ
-pbc=, CIF and POSCAR are periodic, plain XYZ is not). Positions are taken
-relative to the centre of the file's cell (extended XYZ Origin= respected),
-or of the structure's extent when the file has no cell. Open axes take --box,
-else the file's edge, else the extent plus 6 A (at least 25 A).
+cell: a box whose vectors lie along x, y and z, in any order; a tilted or
+rotated cell is refused. The periodic axes and their periods come from the
+file (extended XYZ pbc=, CIF and POSCAR are periodic, plain XYZ is not;
+LAMMPS data take the boundary of the in.lmp beside them that reads them,
+else all three), or from --periodic. Positions are taken relative to the
+centre of the file's cell, whose corner is extended XYZ Origin= or the
+LAMMPS box's lower bounds; without a cell, relative to the centre of the
+structure's extent. Open axes take --box, else the file's edge, else the
+extent plus 6 A (at least 25 A).
 
 velocities: the file's own (extended XYZ velo= in A/fs, as zarncarbon writes
-it, or ASE momenta) unless --temp is given or the file has none: then each
-body gets Maxwell-Boltzmann velocities at --temp (300 K by default) with zero
-momentum, scaled to exactly that temperature, as genmodel.py does.
+it, or ASE momenta and LAMMPS velocities) unless --temp is given or the file
+has none: then each body gets Maxwell-Boltzmann velocities at --temp (300 K
+by default) with zero momentum, scaled to exactly that temperature, as
+genmodel.py does.
 
 two bodies: --add FILE2 puts the second structure in the same frame (centred
 like the first, then moved by --shift), with its own species code.
 
-refusals (exit status 1, one line on stderr, nothing written): an element
-other than C or Cu, a cell that is not a rectangular box, more than 200
-atoms, atoms closer than 0.5 A, two bodies closer than 2.0 A, a periodic
-edge shorter than twice the model's cutoff, values out of range.
+bounds: a structure file is at most 32 MiB and declares at most 200 atoms
+(the XYZ, POSCAR and LAMMPS counts are checked before ASE reads the file);
+ASE reads it in a child process held to 1 GiB of memory and 20 s of
+processor time (60 s in all).
+
+refusals (exit status 255, one line on stderr, nothing written): an element
+other than C or Cu, a cell that is not a box, more than 200 atoms, atoms
+closer than 0.5 A, two bodies closer than 2.0 A, a number that is not
+finite, a speed not below that of light, anything the program would refuse
+to start on (cell edges, time step, target temperature, ramp rate, positions
+beyond the cell's margin, periodic edges shorter than twice the cutoff, ...).
+The model is written into a staging folder that takes DIR's place (or
+DIR/data's) only when complete.
 
 examples:
   importmodel.py -o sheet graphite.cif
@@ -327,9 +501,17 @@ examples:
 """
 
 
-def main(argv=None):
-    args = parse_args(sys.argv[1:] if argv is None else argv)
+def check_numbers(args):
+    for name, v in sorted(vars(args).items()):
+        for c in (v if isinstance(v, list) else [v]):
+            if isinstance(c, float) and not math.isfinite(c):
+                refuse("--%s: %g is not a finite number" % (name.replace("_", "-"), c))
+
+
+def run(args):
+    del NOTES[:]
     try:
+        check_numbers(args)
         if args.types:
             args.types = args.types.split(",")
             for t in args.types:
@@ -350,19 +532,35 @@ def main(argv=None):
             # The target follows the velocities kept.
             render_args.temp = temperature(model) if model["kept"] else 300.0
         files = render(model, render_args)
+        check_model(files)
         readme = args.describe if args.describe else describe(model, args)
-        if "\n" in readme:
+        if "\n" in readme or "\r" in readme:
             refuse("--describe must be one line")
     except Refusal as e:
-        print("importmodel: %s" % e, file=sys.stderr)
-        return 1
+        print("importmodel: %s; nothing written" % e, file=sys.stderr)
+        return BAD
     try:
         write(args.output, files, readme)
     except OSError as e:
-        print("importmodel: cannot write %s: %s" % (args.output, e.strerror), file=sys.stderr)
-        return 1
+        print("importmodel: cannot write %s: %s; nothing written" % (
+            args.output, e.strerror or e), file=sys.stderr)
+        return BAD
+    for line in NOTES:
+        print(line, file=sys.stderr)
     print("%s: %d atoms; %s" % (os.path.join(args.output, "data"), len(model["pos"]), readme))
     return 0
+
+
+def main(argv=None):
+    args = parse_args(sys.argv[1:] if argv is None else argv)
+    try:
+        return run(args)
+    except (KeyboardInterrupt, SystemExit):
+        raise
+    except BaseException as e:  # a fault of this tool: still one line, nothing written
+        print("importmodel: internal error (%s: %s); nothing written" % (
+            type(e).__name__, str(e).splitlines()[0] if str(e) else ""), file=sys.stderr)
+        return BAD
 
 
 if __name__ == "__main__":

@@ -9,6 +9,11 @@ import sys
 import tempfile
 import unittest
 
+# The tools run from the source tree: no byte code may be left in it, by this
+# process or by the tools it starts.
+sys.dont_write_bytecode = True
+os.environ["PYTHONDONTWRITEBYTECODE"] = "1"
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 GEN = os.path.join(ROOT, "tools", "genmodel.py")
 MAKE = os.path.join(ROOT, "tools", "make-examples.sh")

@@ -8,6 +8,7 @@ import sys
 
 from .errors import Refusal, refuse
 from .model import build
+from .modelcheck import check_model
 from .writer import describe, render, write
 
 HELP_EPILOG = """\
@@ -190,6 +191,7 @@ def main(argv=None):
         check_args(args)
         model = build(args)
         files = render(model, args)
+        check_model(files)
         readme = args.describe if args.describe else describe(model, args)
         if "\n" in readme:
             refuse("--describe must be one line")

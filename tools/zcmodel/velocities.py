@@ -22,6 +22,10 @@ def thermal_velocities(masses, free, T, rng):
     for i in free:
         v[i] = tuple(v[i][k] - p[k] / mtot for k in range(3))
     ek = sum(0.5 * masses[i] * dot(v[i], v[i]) for i in free)
+    if ek == 0:
+        refuse("--temp %g K is too close to 0 to draw velocities at (give 0)" % T)
+    if not math.isfinite(ek):
+        refuse("--temp %g K: the velocities would not be finite" % T)
     f = math.sqrt(T / ((2.0 / 3.0) * ek / (BOLTZ * len(free))))
     for i in free:
         v[i] = scale(v[i], f)

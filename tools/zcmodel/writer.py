@@ -1,6 +1,8 @@
 """The model files as text, the one-line description, and writing them out."""
 
 import os
+import shutil
+import tempfile
 
 from .constants import AA
 
@@ -67,13 +69,40 @@ def describe(model, args):
 
 
 def write(outdir, files, readme):
-    data = os.path.join(outdir, "data")
-    os.makedirs(data, exist_ok=True)
-    for name, text in files.items():
-        with open(os.path.join(data, name), "w") as f:
-            f.write(text)
-    # A stale list of shown atoms would be read with the new model.
-    if "fort13" not in files and os.path.exists(os.path.join(data, "fort13")):
-        os.remove(os.path.join(data, "fort13"))
-    with open(os.path.join(outdir, "README"), "w") as f:
-        f.write(readme + "\n")
+    """DIR/data and DIR/README whole or not at all: written into a staging
+    folder beside DIR, which then takes DIR's place (or, when DIR is there
+    already, whose data/ takes the place of DIR/data, so that no file of an
+    older model is read with the new one)."""
+    outdir = os.path.abspath(outdir)
+    parent, base = os.path.split(outdir)
+    os.makedirs(parent, exist_ok=True)
+    stage = tempfile.mkdtemp(prefix=".%s.staging-" % base, dir=parent)
+    old, placed = None, False
+    try:
+        os.mkdir(os.path.join(stage, "data"))
+        for name, text in files.items():
+            with open(os.path.join(stage, "data", name), "w") as f:
+                f.write(text)
+        with open(os.path.join(stage, "README"), "w") as f:
+            f.write(readme + "\n")
+        if not os.path.lexists(outdir):
+            os.rename(stage, outdir)
+            return
+        data = os.path.join(outdir, "data")
+        if os.path.lexists(data):
+            old = tempfile.mkdtemp(prefix=".data.old-", dir=outdir)
+            os.rename(data, os.path.join(old, "data"))
+        os.rename(os.path.join(stage, "data"), data)
+        placed = True
+        os.replace(os.path.join(stage, "README"), os.path.join(outdir, "README"))
+    except OSError:
+        if old and not placed:
+            try:
+                os.rename(os.path.join(old, "data"), os.path.join(outdir, "data"))
+            except OSError:
+                old = None  # the older model stays where it was moved, whole
+        raise
+    finally:
+        shutil.rmtree(stage, ignore_errors=True)
+        if old:
+            shutil.rmtree(old, ignore_errors=True)

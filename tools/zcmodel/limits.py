@@ -13,7 +13,7 @@ CORE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 # Header, names wanted from it (and the name they go by here when it differs).
 HEADERS = {
-    "limits.h": ("EDGEMIN", "EDGEMAX", "DTMAX", "CLIGHT", "OPENMARGIN", "TEMPMAX", "RAMPMAX"),
+    "modellimits.h": ("EDGEMIN", "EDGEMAX", "DTMAX", "CLIGHT", "OPENMARGIN", "TEMPMAX", "RAMPMAX"),
     "state.h": ("NMAX", "NBMAX", "NGMAX", "NGMEM", "NSMAX"),
     "infile.h": ("FILEMAX",),
     "overlap.h": ("MINSEP",),

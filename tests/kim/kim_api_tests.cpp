@@ -8,6 +8,7 @@
 #include <fstream>
 #include <latch>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -215,6 +216,38 @@ TEST(Threads, EightArgumentsObjectsAtOnceGiveTheSingleThreadResults) {
     EXPECT_EQ(failed[t], 0) << "thread " << t;
     EXPECT_EQ(differ[t], 0) << "thread " << t << ": results differ from the single-thread run";
   }
+}
+
+// The OpenKIM metadata travels inside the model's library: what a user of the
+// installed model can read with kim-api-collections-info metadata.
+TEST(Metadata, EmbeddedWithTheCitationAndTheItemFields) {
+  KIM::Collections* col = nullptr;
+  ASSERT_EQ(KIM::Collections::Create(&col), 0);
+  int extent = 0;
+  ASSERT_EQ(col->CacheListOfItemMetadataFiles(KIM::COLLECTION_ITEM_TYPE::portableModel,
+                                              zc::kimtest::kModel, &extent),
+            0);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < extent; ++i) {
+    const std::string* name = nullptr;
+    const std::string* text = nullptr;
+    unsigned int length = 0;
+    const unsigned char* raw = nullptr;
+    int asString = 0;
+    ASSERT_EQ(col->GetItemMetadataFile(i, &name, &length, &raw, &asString, &text), 0);
+    files[*name] = asString ? *text : std::string();
+  }
+  KIM::Collections::Destroy(&col);
+  ASSERT_TRUE(files.count("kimspec.edn"));
+  ASSERT_TRUE(files.count("kimcite-zarncarbon_C_Cu.bib"));
+  const std::string& spec = files["kimspec.edn"];
+  for (const char* field :
+       {"\"extended-id\" \"zarncarbon_C_Cu\"", "\"species\" [\"C\" \"user01\" \"Cu\"]",
+        "\"units\"", "\"contributor-id\"", "\"maintainer-id\"", "\"publication-year\"",
+        "\"item-version\"", "\"source-citations\"", "10.1103/PhysRevB.42.9458", "set I",
+        "What differs from the published form"})
+    EXPECT_NE(spec.find(field), std::string::npos) << field;
+  EXPECT_NE(files["kimcite-zarncarbon_C_Cu.bib"].find("Brenner"), std::string::npos);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
   export              refusals of --export-lammps and what the script holds
   fixes               held atoms and the thermostat in a short LAMMPS run
   finite_difference   the model through the KIM API, by a driver of our own
+  kim_init            the README's hand-written kim init script on an exported
+                      model, and LAMMPS's default skin refused
   stock_fd            the KIM API's own utility_forces_numer_deriv (Debian's
                       libkim-api-doc), with utility_forces_numer_deriv.patch
 
@@ -454,6 +456,44 @@ def test_finite_difference(tmp):
         sys.exit(f"FAIL: {p.stderr}")
 
 
+# The README's snippet, word for word apart from the file name.
+KIM_INIT = """kim init zarncarbon_C_Cu metal
+boundary p p p
+atom_style atomic
+read_data data.lmp
+kim interactions C user01 Cu
+# the bond-order list reaches 2 A: the skin must stay below it
+neighbor 1.0 bin
+neigh_modify delay 0 every 1 check yes
+"""
+
+
+def test_kim_init(tmp):
+    need_peer()
+    model = os.path.join(SOURCE, "examples", "c60-on-graphene")
+    out = os.path.join(tmp, "snippet")
+    log = os.path.join(tmp, "snippet.csv")
+    export(model, out, log=log)
+    with open(log) as f:
+        want = float(f.read().splitlines()[1].split(",")[3])
+    tail = 'run 0\nprint "PE $(pe:%.17g)" file totals.txt\n'
+    lmp(tmp, out, KIM_INIT.replace("boundary p p p", "boundary m m m") + tail)
+    got = read_totals(os.path.join(out, "totals.txt"))["PE"][0]
+    print(f"kim init script: potential energy {got:.12f} eV, zarncarbon-batch {want:.12e}")
+    if not abs(got - want) <= 1e-12 * abs(want):
+        sys.exit(f"FAIL: kim init gives {got}, the runner {want}")
+    # Without the neighbor line LAMMPS keeps its metal skin of 2 A and stops.
+    default = KIM_INIT.replace("boundary p p p", "boundary m m m").replace("neighbor 1.0 bin\n", "")
+    with open(os.path.join(out, "default.lmp"), "w") as f:
+        f.write(default + "run 0\n")
+    p = run(["lmp", "-in", "default.lmp", "-log", "default.log", "-screen", "none"], out,
+            lmp_env(tmp), ok=False)
+    text = open(os.path.join(out, "default.log")).read()
+    print("with the default skin:", [ln for ln in text.splitlines() if "ERROR" in ln])
+    if p.returncode == 0 or "force cutoff <= skin" not in text:
+        sys.exit("FAIL: LAMMPS ran with the default skin; the README's advice is stale")
+
+
 STOCK_FD = "/usr/share/doc/libkim-api-dev/examples/simulators/utility_forces_numer_deriv"
 
 
@@ -504,7 +544,8 @@ def test_stock_fd(tmp):
 def main():
     tests = {"step0": test_step0, "parallel": test_parallel, "nve": test_nve,
              "export": test_export, "fixes": test_fixes,
-             "finite_difference": test_finite_difference, "stock_fd": test_stock_fd}
+             "finite_difference": test_finite_difference, "stock_fd": test_stock_fd,
+             "kim_init": test_kim_init}
     if len(sys.argv) != 2 or sys.argv[1] not in tests:
         sys.exit(f"usage: {sys.argv[0]} {'|'.join(tests)}")
     tmp = tempfile.mkdtemp(prefix="zc-kim-")

@@ -21,7 +21,7 @@ from . import kernel
 def species_codes(atoms):
     """The kernel's species code of every atom; ValueError for any element
     but C and Cu."""
-    symbols = np.array(atoms.get_chemical_symbols())
+    symbols = np.array(atoms.get_chemical_symbols(), dtype="U2")
     other = sorted(set(symbols) - {"C", "Cu"})
     if other:
         raise ValueError("zarncarbon knows carbon and copper only, not " + ", ".join(other))

@@ -198,6 +198,27 @@ def test_sizes():
         print(f"{len(big):6d} atoms: {e:.12f} eV per atom ({abs(e - e1) / abs(e1):.1e} from "
               f"the 4-atom cell), largest force {f:.3e} eV/A")
         check(abs(e - e1) < 1e-12 * abs(e1), f"{len(big)} atoms: {e} per atom, not {e1}")
+    # No atoms; and one atom whose neighbours are all its own images, against
+    # two atoms in a cell twice as long.
+    empty = Atoms()
+    empty.calc = ZarnCarbon()
+    check(empty.get_potential_energy() == 0.0 and empty.get_forces().shape == (0, 3), "no atoms")
+    chains = []
+    for k in (1, 2):
+        chain = Atoms("C%d" % k, positions=[(1.4 * i, 0, 0) for i in range(k)],
+                      cell=[1.4 * k, 20, 20], pbc=[True, False, False])
+        chain.calc = ZarnCarbon()
+        chains.append(chain.get_potential_energy() / k)
+    # By hand (Brenner 1990, set I): one bond per atom at 1.4 A, inside the
+    # cutoff, each side with one straight angle, G(-1) = a0.
+    de, S, beta, re, delta, a0 = 6.325, 1.29, 1.5, 1.315, 0.80469, 0.011304
+    vr = de / (S - 1) * np.exp(-np.sqrt(2 * S) * beta * (1.4 - re))
+    va = de * S / (S - 1) * np.exp(-np.sqrt(2 / S) * beta * (1.4 - re))
+    want = vr - (1 + a0) ** -delta * va
+    print(f"a chain of one atom and its images: {chains[0]:.12f} eV per atom, of two: "
+          f"{chains[1]:.12f}, by hand {want:.12f}")
+    check(abs(chains[0] - chains[1]) < 1e-13 * abs(chains[1]), f"chains {chains}")
+    check(abs(chains[0] - want) < 1e-12 * abs(want), f"chain {chains[0]}, by hand {want}")
     # What the calculator refuses: one line naming the problem.
     for name, atoms, needle in (
             ("coincident atoms", Atoms("C3", positions=[(0, 0, 0), (1.4, 0, 0), (1.4, 0, 0)]),

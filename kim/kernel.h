@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "angular.h"
@@ -49,8 +50,17 @@ struct Third {
   double vx, vy, vz, rik, c, f, fd, g, gd;
 };
 
+// Working storage of one computation; each concurrent caller brings its own.
 struct Scratch {
   std::vector<Third> si, sj;
+};
+
+// Why a computation was refused; a and b name the particles concerned (-1
+// where none is).
+enum class Fault { none, species, coordinates, neighbourList, coincident, notFinite };
+struct Status {
+  Fault fault = Fault::none;
+  int a = -1, b = -1;
 };
 
 namespace detail {
@@ -89,11 +99,33 @@ struct Acc {
 
 } // namespace detail
 
-// Returns 0 on success. neigh(list, particle, count, neighbours) returns 0
-// when it could give the list.
+bool finiteresults(int n, const Outputs& o);
+
+// neigh(list, particle, count, neighbours) returns 0 when it could give the
+// list. A configuration whose results would not be finite numbers (coincident
+// particles, coordinates that are not finite) is refused, never computed.
 template <class Neigh>
-int compute(const Params& p, int n, const int* spe, const int* contrib, const double* x,
-            Neigh&& neigh, const Outputs& o, Scratch& scr) {
+Status compute(const Params& p, int n, const int* spe, const int* contrib, const double* x,
+               Neigh&& neigh, const Outputs& o, Scratch& scr) {
+  Status st;
+  for (int a = 0; a < n; ++a) {
+    if (spe[a] < 0 || spe[a] >= kNumSpecies) return Status{Fault::species, a};
+    if (!std::isfinite(x[3 * a]) || !std::isfinite(x[3 * a + 1]) || !std::isfinite(x[3 * a + 2]))
+      return Status{Fault::coordinates, a};
+  }
+  // A neighbour list must name particles of this computation.
+  auto getlist = [&](int list, int i, int& nn, const int*& nb) {
+    if (neigh(list, i, nn, nb) != 0 || nn < 0 || (nn > 0 && !nb)) {
+      st = Status{Fault::neighbourList, i};
+      return false;
+    }
+    for (int m = 0; m < nn; ++m)
+      if (nb[m] < 0 || nb[m] >= n) {
+        st = Status{Fault::neighbourList, i, nb[m]};
+        return false;
+      }
+    return true;
+  };
   if (o.energy) *o.energy = 0.0;
   if (o.forces)
     for (int a = 0; a < 3 * n; ++a) o.forces[a] = 0.0;
@@ -110,14 +142,11 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
   // Carbon neighbours of centre i within the bond cutoff, other than partner
   // j, with the angle terms; returns the angular sum of the side i -> j.
   auto side = [&](int i, int j, double ux, double uy, double uz, double rij,
-                  std::vector<Third>& buf, bool& ok) {
+                  std::vector<Third>& buf) {
     buf.clear();
     int nn = 0;
     const int* nb = nullptr;
-    if (neigh(0, i, nn, nb) != 0) {
-      ok = false;
-      return 0.0;
-    }
+    if (!getlist(0, i, nn, nb)) return 0.0;
     double sum = 0.0;
     const double* xi = x + 3 * i;
     for (int m = 0; m < nn; ++m) {
@@ -126,6 +155,10 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
       const double vx = x[3 * k] - xi[0], vy = x[3 * k + 1] - xi[1], vz = x[3 * k + 2] - xi[2];
       const double r2 = vx * vx + vy * vy + vz * vz;
       if (r2 > p.r2sq) continue;
+      if (r2 == 0.0) {
+        st = Status{Fault::coincident, i, k};
+        return 0.0;
+      }
       Third t;
       t.k = k;
       t.vx = vx;
@@ -164,7 +197,7 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
     if (!contrib[i] || spe[i] == kCopper) continue;
     int nn = 0;
     const int* nb = nullptr;
-    if (neigh(0, i, nn, nb) != 0) return 1;
+    if (!getlist(0, i, nn, nb)) return st;
     const double* xi = x + 3 * i;
     for (int m = 0; m < nn; ++m) {
       const int j = nb[m];
@@ -173,13 +206,14 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
       const double dx = x[3 * j] - xi[0], dy = x[3 * j + 1] - xi[1], dz = x[3 * j + 2] - xi[2];
       const double r2 = dx * dx + dy * dy + dz * dz;
       if (r2 > p.r2sq) continue;
+      if (r2 == 0.0) return Status{Fault::coincident, i, j};
       const double r = std::sqrt(r2);
-      bool ok = true;
       // The neighbour list call inside side() may reuse nb's storage.
-      const double nij = side(i, j, dx, dy, dz, r, scr.si, ok);
-      const double nji = side(j, i, -dx, -dy, -dz, r, scr.sj, ok);
-      if (!ok) return 1;
-      if (neigh(0, i, nn, nb) != 0) return 1;
+      const double nij = side(i, j, dx, dy, dz, r, scr.si);
+      if (st.fault != Fault::none) return st;
+      const double nji = side(j, i, -dx, -dy, -dz, r, scr.sj);
+      if (st.fault != Fault::none) return st;
+      if (!getlist(0, i, nn, nb)) return st;
 
       const double w = jc ? 1.0 : 0.5;
       const double f = fcut(r, p.r1, p.r2);
@@ -216,7 +250,7 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
       if (!contrib[i]) continue;
       int nn = 0;
       const int* nb = nullptr;
-      if (neigh(1, i, nn, nb) != 0) return 1;
+      if (!getlist(1, i, nn, nb)) return st;
       const double* xi = x + 3 * i;
       const int si = kZcSpecies[spe[i]];
       for (int m = 0; m < nn; ++m) {
@@ -228,6 +262,7 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
         const double dx = x[3 * j] - xi[0], dy = x[3 * j + 1] - xi[1], dz = x[3 * j + 2] - xi[2];
         const double r2 = dx * dx + dy * dy + dz * dz;
         if (r2 > p.rcljcsq || (code >= 5 && r2 > p.rcusq)) continue;
+        if (r2 == 0.0) return Status{Fault::coincident, i, j};
         const double w = jc ? 1.0 : 0.5;
         const double r = std::sqrt(r2);
         const double a = p.alj[code], b = p.blj[code];
@@ -253,7 +288,12 @@ int compute(const Params& p, int n, const int* spe, const int* contrib, const do
     }
   }
   if (o.energy) *o.energy = energy;
-  return 0;
+  // Particles closer than any bond or Lennard-Jones wall can bear overflow.
+  if (!finiteresults(n, o)) return Status{Fault::notFinite};
+  return st;
 }
+
+// One line for a refusal, naming the particles concerned.
+std::string describe(const Status& st);
 
 } // namespace zc::kim

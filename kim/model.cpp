@@ -10,9 +10,10 @@ namespace {
 
 using zc::kim::kNumLists;
 
+// Read only once created: computations on separate compute-arguments objects
+// may run at once, each with the scratch of its own arguments object.
 struct Model {
   zc::kim::Params p = zc::kim::makeparams();
-  zc::kim::Scratch scratch;
 };
 
 int destroy(KIM::ModelDestroy* const md) {
@@ -47,16 +48,18 @@ int compute(KIM::ModelCompute const* const mc, KIM::ModelComputeArguments const*
     LOG_ERROR("unable to get the argument pointers");
     return true;
   }
-  for (int a = 0; a < *n; ++a)
-    if (spe[a] < 0 || spe[a] >= zc::kim::kNumSpecies) {
-      LOG_ERROR("unknown species code");
-      return true;
-    }
+  zc::kim::Scratch* scratch = nullptr;
+  ma->GetModelBufferPointer(reinterpret_cast<void**>(&scratch));
+  if (!scratch || *n < 0) {
+    LOG_ERROR(!scratch ? "no scratch space for these compute arguments" : "negative particle count");
+    return true;
+  }
   auto neigh = [ma](int list, int i, int& count, const int*& nb) {
     return ma->GetNeighborList(list, i, &count, &nb);
   };
-  if (zc::kim::compute(m->p, *n, spe, contrib, x, neigh, o, m->scratch) != 0) {
-    LOG_ERROR("unable to get a neighbour list");
+  const zc::kim::Status st = zc::kim::compute(m->p, *n, spe, contrib, x, neigh, o, *scratch);
+  if (st.fault != zc::kim::Fault::none) {
+    LOG_ERROR(zc::kim::describe(st));
     return true;
   }
   return false;
@@ -74,11 +77,24 @@ int argumentsCreate(KIM::ModelCompute const* const,
                   mcac->SetArgumentSupportStatus(A::partialParticleEnergy, opt) ||
                   mcac->SetArgumentSupportStatus(A::partialVirial, opt) ||
                   mcac->SetArgumentSupportStatus(A::partialParticleVirial, opt);
-  if (err) LOG_ERROR("unable to set the argument support status");
-  return err;
+  if (err) {
+    LOG_ERROR("unable to set the argument support status");
+    return err;
+  }
+  zc::kim::Scratch* scratch = new (std::nothrow) zc::kim::Scratch;
+  if (!scratch) {
+    LOG_ERROR("out of memory");
+    return true;
+  }
+  mcac->SetModelBufferPointer(scratch);
+  return false;
 }
 
-int argumentsDestroy(KIM::ModelCompute const* const, KIM::ModelComputeArgumentsDestroy* const) {
+int argumentsDestroy(KIM::ModelCompute const* const,
+                     KIM::ModelComputeArgumentsDestroy* const mcad) {
+  zc::kim::Scratch* scratch = nullptr;
+  mcad->GetModelBufferPointer(reinterpret_cast<void**>(&scratch));
+  delete scratch;
   return false;
 }
 

@@ -8,6 +8,10 @@
   export              refusals of --export-lammps and what the script holds
   fixes               held atoms and the thermostat in a short LAMMPS run
   finite_difference   the model through the KIM API, by a driver of our own
+  kim_init            the README's hand-written kim init script on an exported
+                      model, and LAMMPS's default skin refused
+  stock_fd            the KIM API's own utility_forces_numer_deriv (Debian's
+                      libkim-api-doc), with utility_forces_numer_deriv.patch
 
 Exit status 77 (skip) when lmp or the KIM model is missing.
 """
@@ -452,10 +456,96 @@ def test_finite_difference(tmp):
         sys.exit(f"FAIL: {p.stderr}")
 
 
+# The README's snippet, word for word apart from the file name.
+KIM_INIT = """kim init zarncarbon_C_Cu metal
+boundary p p p
+atom_style atomic
+read_data data.lmp
+kim interactions C user01 Cu
+# the bond-order list reaches 2 A: the skin must stay below it
+neighbor 1.0 bin
+neigh_modify delay 0 every 1 check yes
+"""
+
+
+def test_kim_init(tmp):
+    need_peer()
+    model = os.path.join(SOURCE, "examples", "c60-on-graphene")
+    out = os.path.join(tmp, "snippet")
+    log = os.path.join(tmp, "snippet.csv")
+    export(model, out, log=log)
+    with open(log) as f:
+        want = float(f.read().splitlines()[1].split(",")[3])
+    tail = 'run 0\nprint "PE $(pe:%.17g)" file totals.txt\n'
+    lmp(tmp, out, KIM_INIT.replace("boundary p p p", "boundary m m m") + tail)
+    got = read_totals(os.path.join(out, "totals.txt"))["PE"][0]
+    print(f"kim init script: potential energy {got:.12f} eV, zarncarbon-batch {want:.12e}")
+    if not abs(got - want) <= 1e-12 * abs(want):
+        sys.exit(f"FAIL: kim init gives {got}, the runner {want}")
+    # Without the neighbor line LAMMPS keeps its metal skin of 2 A and stops.
+    default = KIM_INIT.replace("boundary p p p", "boundary m m m").replace("neighbor 1.0 bin\n", "")
+    with open(os.path.join(out, "default.lmp"), "w") as f:
+        f.write(default + "run 0\n")
+    p = run(["lmp", "-in", "default.lmp", "-log", "default.log", "-screen", "none"], out,
+            lmp_env(tmp), ok=False)
+    text = open(os.path.join(out, "default.log")).read()
+    print("with the default skin:", [ln for ln in text.splitlines() if "ERROR" in ln])
+    if p.returncode == 0 or "force cutoff <= skin" not in text:
+        sys.exit("FAIL: LAMMPS ran with the default skin; the README's advice is stale")
+
+
+STOCK_FD = "/usr/share/doc/libkim-api-dev/examples/simulators/utility_forces_numer_deriv"
+
+
+def test_stock_fd(tmp):
+    """The stock utility takes one neighbour list; the patch lets its one list,
+    which reaches the largest cutoff, serve both of the model's. Its cluster
+    is an fcc lattice at 0.75 of the largest cutoff (6.4 A), so it checks the
+    Lennard-Jones terms; kim_fd_check covers the bond order."""
+    if not COLLECTION:
+        skip("the KIM API was not found at build time")
+    for need in ("gfortran", "patch"):
+        if shutil.which(need) is None:
+            skip(f"{need} is not on PATH")
+    if not os.path.isdir(STOCK_FD):
+        skip(f"{STOCK_FD} is missing (Debian: libkim-api-doc)")
+    src = os.path.join(tmp, "utility")
+    shutil.copytree(STOCK_FD, src)
+    patch = os.path.join(SOURCE, "tests", "kim", "utility_forces_numer_deriv.patch")
+    run(["patch", "-p1", "-i", patch], src)
+    build = os.path.join(tmp, "utility-build")
+    run(["cmake", "-S", src, "-B", build], tmp)
+    run(["cmake", "--build", build], tmp)
+    env = dict(os.environ)
+    env["KIM_API_PORTABLE_MODELS_DIR"] = COLLECTION
+    env["KIM_API_CONFIGURATION_FILE"] = os.path.join(tmp, "no-kim-config")
+    p = subprocess.run([os.path.join(build, "utility_forces_numer_deriv")], cwd=tmp, env=env,
+                       input="zarncarbon_C_Cu\n", capture_output=True, text=True, timeout=500)
+    out = p.stdout + p.stderr
+    alphas = [float(ln.split("=")[-1].split()[0]) for ln in out.splitlines()
+              if ln.startswith("alpha =")]
+    sums = []
+    lines = out.splitlines()
+    for k, ln in enumerate(lines):
+        if "Sum Contrib. Energies" in ln:
+            e, s, _ = (float(v) for v in lines[k + 1].split())
+            sums.append(abs(e - s) / abs(e))
+    for ln in lines:
+        if ln.startswith("alpha =") or ln.startswith("Maximum term") or ln.startswith("Configuration"):
+            print(ln)
+    print(f"energy against the sum of the particle energies: {sums}")
+    # The utility ends with status 0 even after an error: its lines decide.
+    if p.returncode != 0 or "Error" in out or len(alphas) != 2 or len(sums) != 2:
+        sys.exit(f"FAIL: the utility did not run through (status {p.returncode}):\n{out[-3000:]}")
+    if max(alphas) > 1e-10 or max(sums) > 1e-12:
+        sys.exit(f"FAIL: alpha {alphas}, energy sums {sums}")
+
+
 def main():
     tests = {"step0": test_step0, "parallel": test_parallel, "nve": test_nve,
              "export": test_export, "fixes": test_fixes,
-             "finite_difference": test_finite_difference}
+             "finite_difference": test_finite_difference, "stock_fd": test_stock_fd,
+             "kim_init": test_kim_init}
     if len(sys.argv) != 2 or sys.argv[1] not in tests:
         sys.exit(f"usage: {sys.argv[0]} {'|'.join(tests)}")
     tmp = tempfile.mkdtemp(prefix="zc-kim-")

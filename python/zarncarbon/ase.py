@@ -1,0 +1,61 @@
+"""An ASE calculator with zarncarbon's potential, the KIM model's own kernel:
+
+    from zarncarbon.ase import ZarnCarbon
+    atoms.calc = ZarnCarbon()
+
+Carbon (C) and copper (Cu), any number of atoms, periodic or not, any cell.
+Carbon belongs to the first body unless the atoms say otherwise: a "type"
+array of 2 (as zarncarbon-batch's --xyz writes it) or a tag of 2 puts it in
+the second body, which also feels the first through the Lennard-Jones term.
+Results: energy, free_energy, energies, forces, stress and stresses (per-atom
+virials over the cell volume, summing to the stress; both need a cell of
+three dimensions).
+"""
+import numpy as np
+from ase.calculators.calculator import (CalculationFailed, Calculator, PropertyNotImplementedError,
+                                        all_changes)
+
+from . import kernel
+
+
+def species_codes(atoms):
+    """The kernel's species code of every atom; ValueError for any element
+    but C and Cu."""
+    symbols = np.array(atoms.get_chemical_symbols(), dtype="U2")
+    other = sorted(set(symbols) - {"C", "Cu"})
+    if other:
+        raise ValueError("zarncarbon knows carbon and copper only, not " + ", ".join(other))
+    if "type" in atoms.arrays:
+        body2 = np.asarray(atoms.arrays["type"]) == 2
+    else:
+        body2 = atoms.get_tags() == 2
+    codes = np.where(symbols == "Cu", kernel.COPPER,
+                     np.where(body2, kernel.CARBON2, kernel.CARBON1))
+    return codes.astype(np.intc)
+
+
+class ZarnCarbon(Calculator):
+    implemented_properties = ["energy", "free_energy", "energies", "forces", "stress", "stresses"]
+    nolabel = True
+
+    def calculate(self, atoms=None, properties=("energy",), system_changes=all_changes):
+        super().calculate(atoms, properties, system_changes)
+        a = self.atoms
+        pbc = a.get_pbc()
+        has_volume = a.cell.rank == 3
+        if not has_volume and any(p in properties for p in ("stress", "stresses")):
+            raise PropertyNotImplementedError("the stress needs a cell of three dimensions")
+        if (a.cell.lengths()[pbc] == 0.0).any():
+            raise CalculationFailed("zarncarbon: periodic along an axis with no cell vector")
+        cell = a.cell.complete() if pbc.any() else a.cell
+        try:
+            r = kernel.compute(species_codes(a), a.get_positions(), np.asarray(cell), pbc,
+                               virial=has_volume)
+        except kernel.KernelError as e:
+            raise CalculationFailed(f"zarncarbon: {e}") from e
+        self.results = {"energy": r["energy"], "free_energy": r["energy"],
+                        "energies": r["energies"], "forces": r["forces"]}
+        if has_volume:
+            vol = a.get_volume()
+            self.results["stress"] = r["virial"] / vol
+            self.results["stresses"] = r["virials"] / vol

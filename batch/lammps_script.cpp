@@ -56,11 +56,14 @@ void runs(Sink& o, const LammpsRun& r) {
     }
     add(o,
         "# Thermostat: velocity scaling of the free atoms every %d steps to a target\n"
-        "# ramped from %.17g K at %.17g K/ps of simulated time%s; ",
+        "# ramped from %.17g K at %.17g K/ps of simulated time%s, whatever the\n"
+        "# length of the run;\n# ",
         r.every, t0, rate, rate < 0.0 ? ", stopping at 0 K" : "");
     add(o, when, r.every, r.every);
     if (n1 > 0 && t0 > 0.0) {
-      add(o, "variable target equal \"max(0.0, %.17g + %.17g * time)\"\n", t0, rate);
+      add(o, "variable ramp equal \"%.17g + %.17g * time\"\n", t0, rate);
+      o += "# The ramp, or 0 K once it is below (exact: a + |a| is 2a or 0).\n"
+           "variable target equal \"(v_ramp + abs(v_ramp)) / 2\"\n";
       o += "# (the stop temperature is unused with a variable target)\n";
       rescale("v_target 0.0");
       add(o, "run %lld\n", n1);

@@ -427,7 +427,7 @@ def test_export(tmp):
         script = f.read()
     want = ["boundary p m m", "pair_style kim zarncarbon_C_Cu", "pair_coeff * * C user01 Cu",
             "timestep 0.00025", "move linear 0 0 0", "temp/rescale 10 v_target",
-            'variable target equal "max(0.0, 300 + -1000 * time)"',
+            'variable ramp equal "300 + -1000 * time"',
             "velocity free set 0.0 0.0 0.0",
             "thermo_style custom step f_measure[1] pe f_measure[2] v_etotal",
             "compute_modify tfree extra/dof", "traj.lammpstrj", "neighbor 1.0 bin",

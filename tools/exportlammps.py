@@ -20,7 +20,7 @@ from zcmodel.errors import Refusal, refuse  # noqa: E402
 
 ELEMENTS = {"C": 6, "Cu": 29}
 MASS_TOL = 0.1      # amu: a LAMMPS type's mass names its element
-CHUNK = 200000      # atoms formatted at a time: the text never holds the whole file
+CHUNK = 100000      # atoms formatted (and velocities drawn) at a time
 LEAST_OPEN = 24.0   # A: an open axis's box is never thinner (LAMMPS's neighbour bins)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -122,12 +122,12 @@ def read_structure(path, fmt, types):
 def lammps_types(atoms, sel, path):
     """1 carbon of the first body, 2 of the second, 3 copper."""
     import numpy as np
-    z = atoms.get_atomic_numbers()
+    z = atoms.arrays["numbers"]
     bad = np.flatnonzero((z != 6) & (z != 29))
     if len(bad):
         refuse("%s: atom %d is %s; only carbon and copper are known to the model"
                % (path, bad[0] + 1, atoms[int(bad[0])].symbol))
-    t = np.where(z == 29, 3, 1).astype(np.int64)
+    t = np.where(z == 29, 3, 1).astype(np.int8)
     if not sel:
         return t
     kind, _, value = sel.partition("=")
@@ -159,14 +159,16 @@ def lammps_types(atoms, sel, path):
 
 
 def box(atoms, pbc, path):
-    """Bounds per axis (A) and the positions wrapped into periodic ones."""
+    """Bounds per axis (A); the atoms' own positions are wrapped into periodic ones."""
     import numpy as np
     cell = atoms.get_cell()
     lengths = cell.lengths()
     diag = np.diag(np.diag(cell[:]))
     if pbc.any() and np.abs(cell[:] - diag).max() > 1e-6 * max(lengths.max(), 1.0):
         refuse("%s: the cell is not a box along x, y and z" % path)
-    pos = atoms.get_positions()
+    pos = atoms.arrays["positions"]
+    if not np.isfinite(pos).all():
+        refuse("%s: a position is not a finite number" % path)
     bounds = []
     for a in range(3):
         if pbc[a]:
@@ -184,70 +186,83 @@ def box(atoms, pbc, path):
                 mid = (lo + hi) / 2
                 lo, hi = mid - LEAST_OPEN / 2, mid + LEAST_OPEN / 2
             bounds.append((lo, hi))
-    if not np.isfinite(pos).all():
-        refuse("%s: a position is not a finite number" % path)
     return bounds, pos
 
 
 def file_velocities(atoms):
-    """A/ps, or None. zarncarbon's own extended XYZ carries "velo" in A/fs; ASE's
-    files carry momenta."""
+    """velocity(s, e) in A/ps of atoms s..e-1, or None. zarncarbon's own extended
+    XYZ carries "velo" in A/fs; ASE's files carry momenta."""
     import ase.units
-    import numpy as np
     if "velo" in atoms.arrays:
-        return np.asarray(atoms.arrays["velo"], dtype=float) * 1e3
+        velo = atoms.arrays["velo"]
+        return lambda s, e: velo[s:e] * 1e3
     if "momenta" in atoms.arrays:
-        return atoms.get_velocities() * (ase.units.fs * 1e3)
+        p, m = atoms.arrays["momenta"], atoms.get_masses()
+        return lambda s, e: p[s:e] / m[s:e, None] * (ase.units.fs * 1e3)
     return None
 
 
-def thermal(types, temp, seed):
-    """Maxwell-Boltzmann velocities (A/ps) at temp for each body (type), zero
-    momentum each, scaled so that zarncarbon measures temp exactly:
-    (2/3) sum(1/2 m v^2) / (k N) with its mass unit and Boltzmann constant."""
-    import numpy as np
-    rng = np.random.default_rng(seed)
-    v = rng.standard_normal((len(types), 3))
-    mass = np.array([0.0, TMAS[1], TMAS[2], TMAS[4]])[types] * UNITM  # kg
-    for t in (1, 2, 3):
-        on = types == t
-        n = int(on.sum())
-        if n == 0:
-            continue
-        if n == 1:
-            v[on] = 0.0
-            continue
-        m = mass[on][:, None]
-        w = v[on] * np.sqrt(BOLTZ * temp / m)              # m/s
-        w -= (m * w).sum(axis=0) / m.sum()
-        ek = 0.5 * (m * w * w).sum()
-        f = np.sqrt(temp / ((2.0 / 3.0) * ek / (BOLTZ * n))) if ek > 0 else 0.0
-        v[on] = w * f * 1e-2                                 # A/ps
-    return v
+class Thermal:
+    """Maxwell-Boltzmann velocities at temp for each body (type), zero momentum
+    each, scaled so that zarncarbon measures temp exactly: (2/3) sum(1/2 m v^2) /
+    (k N) with its mass unit and Boltzmann constant. Drawn CHUNK atoms at a time
+    from generators of their own, twice: once for the sums, once to write."""
+
+    def __init__(self, types, temp, seed):
+        import numpy as np
+        self.types, self.temp, self.seed = types, temp, seed
+        self.mass = np.array([0.0, TMAS[1], TMAS[2], TMAS[4]]) * UNITM  # kg per type
+        n = np.zeros(4)
+        mw, mw2 = np.zeros((4, 3)), np.zeros(4)
+        for s in range(0, len(types), CHUNK):
+            t, w = self.draw(s)
+            for b in (1, 2, 3):
+                on = t == b
+                mw[b] += self.mass[b] * w[on].sum(axis=0)
+                mw2[b] += self.mass[b] * (w[on] ** 2).sum()
+                n[b] += on.sum()
+        self.vc, self.f = np.zeros((4, 3)), np.zeros(4)
+        for b in (1, 2, 3):
+            if n[b] < 2:
+                continue  # one atom of a body cannot move at zero momentum
+            self.vc[b] = mw[b] / (self.mass[b] * n[b])
+            ek = 0.5 * (mw2[b] - self.mass[b] * n[b] * (self.vc[b] ** 2).sum())
+            if ek > 0:
+                self.f[b] = np.sqrt(temp / ((2.0 / 3.0) * ek / (BOLTZ * n[b])))
+
+    def draw(self, s):
+        """Types and unscaled velocities (m/s) of the chunk starting at atom s."""
+        import numpy as np
+        t = self.types[s:s + CHUNK]
+        g = np.random.default_rng([self.seed, s // CHUNK]).standard_normal((len(t), 3))
+        return t, g * np.sqrt(BOLTZ * self.temp / self.mass[t])[:, None]
+
+    def __call__(self, s, e):
+        t, w = self.draw(s)
+        return (w - self.vc[t]) * self.f[t][:, None] * 1e-2  # A/ps
 
 
-def rows(fmt, cols, n):
-    """The lines of fmt over columns, CHUNK atoms at a time."""
-    for s in range(0, n, CHUNK):
-        e = min(n, s + CHUNK)
-        yield "".join(map(fmt.__mod__, zip(*(c[s:e].tolist() for c in cols))))
-
-
-def write_data(f, what, bounds, pos, types, vel):
+def write_data(f, what, bounds, pos, types, velocity, path):
     import numpy as np
     n = len(types)
-    ids = np.arange(1, n + 1)
     f.write("%s\n\n%d atoms\n3 atom types\n\n" % (what, n))
     for a, (lo, hi) in enumerate(bounds):
         f.write("%r %r %slo %shi\n" % (lo, hi, "xyz"[a], "xyz"[a]))
     f.write("\nMasses\n\n1 %r # C, carbon of the first body\n2 %r # C, carbon of the second "
             "body\n3 %r # Cu, copper\n" % (TMAS[1], TMAS[2], TMAS[4]))
     f.write("\nAtoms # atomic\n\n")
-    for text in rows("%d %d %r %r %r\n", (ids, types, pos[:, 0], pos[:, 1], pos[:, 2]), n):
-        f.write(text)
+    for s in range(0, n, CHUNK):
+        e = min(n, s + CHUNK)
+        p = pos[s:e]
+        f.write("".join(map("%d %d %r %r %r\n".__mod__, zip(
+            range(s + 1, e + 1), types[s:e].tolist(), *p.T.tolist()))))
     f.write("\nVelocities\n\n")
-    for text in rows("%d %r %r %r\n", (ids, vel[:, 0], vel[:, 1], vel[:, 2]), n):
-        f.write(text)
+    for s in range(0, n, CHUNK):
+        e = min(n, s + CHUNK)
+        v = velocity(s, e)
+        if not np.isfinite(v).all():
+            refuse("%s: a velocity is not a finite number" % path)
+        f.write("".join(map("%d %r %r %r\n".__mod__, zip(range(s + 1, e + 1), *v.T.tolist()))))
 
 
 def printable(s):
@@ -298,17 +313,14 @@ def export(args):
     types = lammps_types(atoms, args.second_body, args.file)
     bounds, pos = box(atoms, pbc, args.file)
     if args.temp is not None:
-        vel = thermal(types, args.temp, args.seed)
+        velocity = Thermal(types, args.temp, args.seed)
         how = ("Maxwell-Boltzmann at %r K (zarncarbon's measure), zero momentum per body, "
                "seed %d" % (args.temp, args.seed))
     else:
-        vel = file_velocities(atoms)
-        how = "the file's" if vel is not None else "none: the atoms start at rest"
-        if vel is None:
-            vel = np.zeros((len(atoms), 3))
-    if not np.isfinite(vel).all():
-        refuse("%s: a velocity is not a finite number" % args.file)
-    del atoms
+        velocity = file_velocities(atoms)
+        how = "the file's" if velocity is not None else "none: the atoms start at rest"
+        if velocity is None:
+            velocity = lambda s, e: np.zeros((e - s, 3))  # noqa: E731
 
     out = args.output
     if os.path.islink(out) and not os.path.exists(out):
@@ -327,7 +339,8 @@ def export(args):
         script = input_script(batch, description(args, len(types), pbc, how), tmp)
         what = "%s exported by tools/exportlammps.py" % printable(args.file)
         for name, write in (("in.lmp", lambda f: f.write(script)),
-                            ("data.lmp", lambda f: write_data(f, what, bounds, pos, types, vel))):
+                            ("data.lmp", lambda f: write_data(f, what, bounds, pos, types,
+                                                              velocity, args.file))):
             try:
                 with open(os.path.join(tmp, name), "w") as f:
                     write(f)

@@ -70,19 +70,25 @@ struct Output {
 
 Output xyz, logf;
 
-void check(const Output& o, bool ok) {
-  if (!ok) {
+// The reason is the failed write's own (errno is still its value here).
+[[noreturn]] void write_error(const Output& o) {
+  const int e = errno;
+  if (e != 0)
+    std::fprintf(stderr, "%s : write error (%s).\n", zc::printable(o.path).c_str(),
+                 std::strerror(e));
+  else
     std::fprintf(stderr, "%s : write error.\n", zc::printable(o.path).c_str());
-    std::exit(-1);
-  }
+  std::exit(-1);
+}
+
+void check(const Output& o, bool ok) {
+  if (!ok) write_error(o);
 }
 
 void close_outputs() {
   for (Output* o : {&xyz, &logf}) {
-    if (o->f && std::fclose(o->f) != 0) {
-      std::fprintf(stderr, "%s : write error.\n", zc::printable(o->path).c_str());
-      std::exit(-1);
-    }
+    errno = 0;
+    if (o->f && std::fclose(o->f) != 0) write_error(*o);
     o->f = nullptr;
   }
 }

@@ -237,3 +237,11 @@ TEST(Export, ReplicatedTilesGetTheirOwnVelocities) {
     }
   }
 }
+
+// The runner's own outputs under a file-size limit: one line with the reason.
+TEST(Export, FileSizeLimitOnTheLog) {
+  zctest::TempModel m(lattice("2000 1 50"));
+  auto r = run_in(m.dir(), "ulimit -f 16; " + batch("--log run.csv"));
+  EXPECT_EQ(r.status, 255);
+  EXPECT_THAT(r.err, EndsWith("\nrun.csv : write error (File too large).\n"));
+}

@@ -235,6 +235,40 @@ class SameScript(Case):
 
 
 class Lammps(Case):
+    def lmp(self, script):
+        if not COLLECTION or shutil.which("lmp") is None:
+            self.skipTest("lmp or the KIM model is missing")
+        with open(self.path("out", "t.lmp"), "w") as f:
+            f.write(script)
+        env = dict(os.environ, HWLOC_COMPONENTS="-gl", KIM_API_PORTABLE_MODELS_DIR=COLLECTION,
+                   KIM_API_CONFIGURATION_FILE=self.path("no-kim-config"), OMP_NUM_THREADS="1")
+        env.pop("DISPLAY", None)
+        p = subprocess.run(["lmp", "-in", "t.lmp", "-log", "log.lammps", "-screen", "none"],
+                           cwd=self.path("out"), env=env, capture_output=True, text=True,
+                           stdin=subprocess.DEVNULL)
+        log = slurp(self.tmp, "out", "log.lammps")
+        self.assertEqual(p.returncode, 0, log[-2000:])
+        return [ln.split() for ln in log.splitlines()]
+
+    def test_a_ramp_keeps_its_rate_whatever_the_run(self):
+        """2000 K/ps from 300 K: 305 K after 10 steps of 0.25 fs, 310 K after 20,
+        in a run of 20 steps as in one of 40."""
+        if not COLLECTION or shutil.which("lmp") is None:
+            self.skipTest("lmp or the KIM model is missing")
+        self.export(sheet(5), ["--temp", "300", "--thermostat", "ramp", "--target", "300",
+                               "--rate", "2000", "--steps", "40"])
+        script = slurp(self.tmp, "out", "in.lmp")
+        style = "thermo_style custom step f_measure[1] pe f_measure[2] v_etotal"
+        self.assertIn(style + "\n", script)
+        script = script.replace(style, style + " c_tfree")
+        script = script.replace("thermo 10", "thermo 10\nthermo_modify format float %.17g")
+        for steps in ("20", "40"):
+            with self.subTest(steps):
+                rows = self.lmp(script.replace("\nrun 40\n", "\nrun %s\n" % steps))
+                after = {r[0]: float(r[5]) for r in rows if len(r) == 6 and r[0] in ("10", "20")}
+                self.assertAlmostEqual(after["10"], 305.0, delta=1e-9)
+                self.assertAlmostEqual(after["20"], 310.0, delta=1e-9)
+
     def test_step0_kinetic_energy_and_temperature(self):
         """LAMMPS's step 0 of a drawn export gives zarncarbon's kinetic energy and
         temperature to 1e-12, and the thermo line the temperature before rescaling."""
@@ -248,17 +282,7 @@ class Lammps(Case):
         ek, temp = zarncarbon_temperature(types, vel)
         script = slurp(self.tmp, "out", "in.lmp")
         script = script.replace("thermo 10", "thermo 10\nthermo_modify format float %.17g")
-        with open(self.path("out", "t.lmp"), "w") as f:
-            f.write(script)
-        env = dict(os.environ, HWLOC_COMPONENTS="-gl", KIM_API_PORTABLE_MODELS_DIR=COLLECTION,
-                   KIM_API_CONFIGURATION_FILE=self.path("no-kim-config"), OMP_NUM_THREADS="1")
-        env.pop("DISPLAY", None)
-        p = subprocess.run(["lmp", "-in", "t.lmp", "-log", "log.lammps", "-screen", "none"],
-                           cwd=self.path("out"), env=env, capture_output=True, text=True,
-                           stdin=subprocess.DEVNULL)
-        log = slurp(self.tmp, "out", "log.lammps")
-        self.assertEqual(p.returncode, 0, log[-2000:])
-        rows = [ln.split() for ln in log.splitlines()]
+        rows = self.lmp(script)
         rows = [r for r in rows if len(r) == 5 and r[0] in ("0", "10", "20")]
         self.assertEqual([r[0] for r in rows], ["0", "10", "20"])
         self.assertAlmostEqual(float(rows[0][1]) / temp, 1.0, delta=1e-12)

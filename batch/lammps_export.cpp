@@ -1,15 +1,13 @@
-// The loaded model as a LAMMPS run with the KIM model: units metal, the cell
-// and its periodic axes, masses and species, velocities, the boundary records
-// as fixes and the thermostat as the nearest LAMMPS fix.
+// The loaded model as a LAMMPS run with the KIM model: the data file, the
+// script (lammps_script.cpp) and zarncarbon's step-0 results.
 #include "lammps_export.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -17,79 +15,28 @@
 #include <vector>
 
 #include "core.h"
+#include "sink.h"
 
 namespace zc {
 
 namespace {
 
+// A staged file is opened as new and never through a link (flags Windows lacks).
+#if defined(O_NOFOLLOW) && defined(O_CLOEXEC)
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL;
+#endif
+
 // LAMMPS metal units: bar A^3 per eV.
 constexpr double kNktv2p = 1.6021765e6;
-// LAMMPS atom ids are 32-bit by default.
-constexpr long long kMaxAtoms = 2147483647LL;
-
-// Text going to a file, written out in blocks: a replicated model can be far
-// larger than is worth holding in memory.
-class Sink {
-public:
-  explicit Sink(std::FILE* f) : f_(f) {}
-  Sink& operator+=(const std::string& t) {
-    buf_ += t;
-    if (buf_.size() >= kBlock) flush();
-    return *this;
-  }
-  Sink& operator+=(const char* t) { return *this += std::string(t); }
-  // False if any write failed.
-  bool flush() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) ok_ = false;
-    buf_.clear();
-    return ok_;
-  }
-
-private:
-  static constexpr std::size_t kBlock = 1 << 20;
-  std::FILE* f_;
-  std::string buf_;
-  bool ok_ = true;
-};
-
-std::string format(const char* fmt, va_list ap) {
-  va_list again;
-  va_copy(again, ap);
-  char b[512];
-  const int n = std::vsnprintf(b, sizeof b, fmt, ap);
-  std::string out;
-  if (n < 0) {
-    out = "?";
-  } else if (n < static_cast<int>(sizeof b)) {
-    out = b;
-  } else {
-    out.assign(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), fmt, again);
-    out.resize(static_cast<std::size_t>(n));
-  }
-  va_end(again);
-  return out;
-}
-
-template <class Out> void add(Out& o, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-template <class Out> void add(Out& o, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  o += format(fmt, ap);
-  va_end(ap);
-}
 
 int lammps_type(int spe) { return spe == 4 ? 3 : spe; }
 
-// What one atom's boundary records prescribe, the later record winning.
-struct Prescription {
-  bool set[3] = {false, false, false};
-  double v[3] = {0.0, 0.0, 0.0}; // A/ps
-  auto key() const {
-    return std::make_tuple(set[0], set[1], set[2], set[0] ? v[0] : 0.0, set[1] ? v[1] : 0.0,
-                           set[2] ? v[2] : 0.0);
-  }
-};
+auto key(const Prescription& p) {
+  return std::make_tuple(p.set[0], p.set[1], p.set[2], p.set[0] ? p.v[0] : 0.0,
+                         p.set[1] ? p.v[1] : 0.0, p.set[2] ? p.v[2] : 0.0);
+}
 
 struct Model {
   const State& s = sim;
@@ -100,9 +47,9 @@ struct Model {
   bool per[3] = {false, false, false};
   int rep[3] = {1, 1, 1};
   long long natoms = 0;
-  std::vector<int> held;                  // prescription index per atom, -1 free
-  std::vector<Prescription> prescriptions;
-  long long steps = 0;
+  std::vector<int> held;  // prescription index per atom, -1 free
+  TileVelocities tiles;
+  LammpsRun run;
 };
 
 double pos(const Model& m, int axis, int i) {
@@ -119,6 +66,38 @@ bool finite_state(const State& s) {
       if (!std::isfinite(x)) return false;
   }
   return true;
+}
+
+// Calls f(id, atom, shift, velocity) for every atom of every image, ids from 1,
+// until the sink fails.
+template <class F> void each_atom(const Model& m, const Sink& o, F&& f) {
+  long long id = 1, tile = 0;
+  std::vector<double> v;
+  for (int a = 0; a < m.rep[0]; ++a)
+    for (int b = 0; b < m.rep[1]; ++b)
+      for (int c = 0; c < m.rep[2]; ++c, ++tile) {
+        const double sh[3] = {a * m.edge[0], b * m.edge[1], c * m.edge[2]};
+        tile_velocities(m.tiles, tile, v);
+        for (int i = 0; i < m.s.Nmole; ++i) {
+          if (o.failed()) return;
+          f(id++, i, sh, &v[3 * static_cast<std::size_t>(i)]);
+        }
+      }
+}
+
+// "group NAME id ..." lines of at most 20 ids; group adds to what it holds.
+void group_ids(Sink& o, const Model& m, int pres) {
+  int on_line = 0;
+  each_atom(m, o, [&](long long id, int i, const double*, const double*) {
+    if (m.held[i] != pres) return;
+    if (on_line == 0) add(o, "group held%d id", pres + 1);
+    add(o, " %lld", id);
+    if (++on_line == 20) {
+      o += "\n";
+      on_line = 0;
+    }
+  });
+  if (on_line) o += "\n";
 }
 
 bool prepare(Model& m, const int rep[3], std::string& why) {
@@ -158,14 +137,15 @@ bool prepare(Model& m, const int rep[3], std::string& why) {
   // Periodic edges shorter than twice the longest cutoff present, where
   // LAMMPS would count more images than the one zarncarbon sees, were refused
   // when the model was read.
-  m.natoms = s.Nmole;
+  long long tiles = 1;
   for (int a = 0; a < 3; ++a) {
-    if (m.natoms > kMaxAtoms / rep[a]) {
-      add(why, "the replicated model would hold more than LAMMPS's %lld atoms.", kMaxAtoms);
+    if (tiles > kLammpsMaxInt / rep[a] / s.Nmole) {
+      add(why, "the replicated model would hold more than LAMMPS's %lld atoms.", kLammpsMaxInt);
       return false;
     }
-    m.natoms *= rep[a];
+    tiles *= rep[a];
   }
+  m.natoms = tiles * s.Nmole;
 
   // One prescription per distinct set of prescribed components.
   std::vector<Prescription> per_atom(s.Nmole);
@@ -182,27 +162,51 @@ bool prepare(Model& m, const int rep[3], std::string& why) {
         per_atom[j].v[a] = v[a] * m.vel;
       }
   }
-  std::map<decltype(Prescription{}.key()), int> index;
+  LammpsRun& r = m.run;
+  std::map<decltype(key(Prescription{})), int> index;
   m.held.assign(s.Nmole, -1);
+  long long nheld = 0;
   for (int i = 0; i < s.Nmole; ++i) {
     if (!named[i]) continue;
-    auto [it, fresh] = index.try_emplace(per_atom[i].key(), static_cast<int>(m.prescriptions.size()));
-    if (fresh) m.prescriptions.push_back(per_atom[i]);
+    ++nheld;
+    auto [it, fresh] = index.try_emplace(key(per_atom[i]), static_cast<int>(r.prescriptions.size()));
+    if (fresh) r.prescriptions.push_back(per_atom[i]);
     m.held[i] = it->second;
   }
-  m.steps = s.Nstep >= 1 ? 4 + static_cast<long long>(s.Nstep - 1) * s.Gstep : 0;
-  return true;
-}
 
-// Calls f(id, atom, shift) for every atom of every image, ids from 1.
-template <class F> void each_atom(const Model& m, F&& f) {
-  long long id = 1;
-  for (int a = 0; a < m.rep[0]; ++a)
-    for (int b = 0; b < m.rep[1]; ++b)
-      for (int c = 0; c < m.rep[2]; ++c) {
-        const double sh[3] = {a * m.edge[0], b * m.edge[1], c * m.edge[2]};
-        for (int i = 0; i < m.s.Nmole; ++i) f(id++, i, sh);
-      }
+  add(r.what, "zarncarbon model exported by zarncarbon-batch --export-lammps: %lld atoms (%d tiled %d x %d x %d).",
+      m.natoms, s.Nmole, m.rep[0], m.rep[1], m.rep[2]);
+  if (tiles == 1)
+    r.velocities = "the model's after start-up";
+  else if (m.tiles.same)
+    r.velocities = "the model's after start-up, the same in every tile (--same-velocities)";
+  else
+    add(r.velocities,
+        "the model's after start-up in the first tile; each other tile has its own\n"
+        "# Maxwell-Boltzmann velocities (seed %llu) with the model's centre-of-mass velocity and\n"
+        "# thermal kinetic energy per body, zero momentum about it",
+        static_cast<unsigned long long>(m.tiles.seed));
+  r.natoms = m.natoms;
+  r.nfree = (s.Nmole - nheld) * tiles;
+  for (int a = 0; a < 3; ++a) r.per[a] = m.per[a];
+  r.dt_ps = s.Dt * 1e12;
+  r.every = s.Gstep;
+  r.steps = s.Nstep >= 1 ? 4 + static_cast<long long>(s.Nstep - 1) * s.Gstep : 0;
+  r.dump_every = static_cast<long long>(s.Gstep) * s.Nsg;
+  if (s.Iprob <= 0.0)
+    r.thermostat = Thermostat::Off;
+  else if (s.Iprob == 2.0)
+    r.thermostat = Thermostat::Ramp;
+  else
+    r.thermostat = Thermostat::Fixed;
+  r.target = r.thermostat == Thermostat::Ramp ? s.Temp0 : s.Temp;
+  r.rate = s.Dtemp * 1e-12;
+  r.mass[0] = s.Tmas[1];
+  r.mass[1] = s.Tmas[2];
+  r.mass[2] = s.Tmas[4];
+  r.group_ids = [&m](Sink& o, int p) { group_ids(o, m, p); };
+  why = lammps_refusal(r);
+  return why.empty();
 }
 
 void box(const Model& m, int a, double& lo, double& hi) {
@@ -243,153 +247,17 @@ void data_file(Sink& d, const Model& m) {
          "3 %.17g # Cu, copper (species 4)\n",
       s.Tmas[1], s.Tmas[2], s.Tmas[4]);
   add(d, "\nAtoms # atomic\n\n");
-  each_atom(m, [&](long long id, int i, const double* sh) {
+  each_atom(m, d, [&](long long id, int i, const double* sh, const double*) {
     add(d, "%lld %d %.17g %.17g %.17g\n", id, lammps_type(s.Ispe[i]), pos(m, 0, i) + sh[0],
         pos(m, 1, i) + sh[1], pos(m, 2, i) + sh[2]);
   });
   add(d, "\nVelocities\n\n");
-  each_atom(m, [&](long long id, int i, const double*) {
-    add(d, "%lld %.17g %.17g %.17g\n", id, s.Vx[i] * m.vel, s.Vy[i] * m.vel, s.Vz[i] * m.vel);
+  each_atom(m, d, [&](long long id, int, const double*, const double* v) {
+    add(d, "%lld %.17g %.17g %.17g\n", id, v[0] * m.vel, v[1] * m.vel, v[2] * m.vel);
   });
 }
 
-// "group NAME id ..." lines of at most 20 ids; group adds to what it holds.
-void group_ids(Sink& o, const Model& m, const char* name, int pres) {
-  int on_line = 0;
-  each_atom(m, [&](long long id, int i, const double*) {
-    if (pres >= 0 ? m.held[i] != pres : m.held[i] < 0) return;
-    if (on_line == 0) add(o, "group %s id", name);
-    add(o, " %lld", id);
-    if (++on_line == 20) {
-      o += "\n";
-      on_line = 0;
-    }
-  });
-  if (on_line) o += "\n";
-}
-
-constexpr const char* kDumpColumns =
-    "id type element x y z vx vy vz fx fy fz c_pe c_sa[1] c_sa[2] c_sa[3] c_sa[4] c_sa[5] c_sa[6]";
-
-// The run commands: whole, or with the free atoms stopped every frame step
-// while the target is 0 K (temp/rescale refuses a zero temperature).
-void runs(Sink& o, const Model& m) {
-  const State& s = m.s;
-  const long long steps = m.steps;
-  const double dtps = s.Dt * 1e12;
-  const bool fixed = s.Iprob > 0.0 && s.Iprob != 2.0;
-  const bool ramp = s.Iprob == 2.0;
-  auto zero_runs = [&](long long n) {
-    if (n > 0)
-      add(o, "run %lld every %d \"velocity free set 0.0 0.0 0.0\"\n", n, s.Gstep);
-  };
-  if (s.Iprob <= 0.0) {
-    o += "# Thermostat off: NVE.\n";
-    add(o, "run %lld\n", steps);
-  } else if (fixed && s.Temp > 0.0) {
-    add(o,
-        "# Thermostat: velocity scaling of the free atoms to %.17g K every frame step\n"
-        "# (%d steps), as zarncarbon does; LAMMPS scales at multiples of %d steps, zarncarbon\n"
-        "# after its first frame step of 4 steps and then every %d.\n",
-        s.Temp, s.Gstep, s.Gstep, s.Gstep);
-    add(o, "fix thermostat free temp/rescale %d %.17g %.17g 0.0 1.0\n", s.Gstep, s.Temp, s.Temp);
-    o += "fix_modify thermostat temp tfree\n";
-    add(o, "run %lld\n", steps);
-  } else if (fixed) {
-    o += "# Thermostat at 0 K: the free atoms are stopped every frame step.\n";
-    zero_runs(steps);
-  } else if (ramp) {
-    // Temp0 + Dtemp t, stopping at 0 K.
-    const double t0 = s.Temp0, rate = s.Dtemp * 1e-12; // K/ps
-    long long n1 = steps;
-    if (rate < 0.0) {
-      const double reach = t0 > 0.0 ? std::floor(t0 / (-rate) / dtps) : 0.0;
-      if (reach < static_cast<double>(n1)) n1 = static_cast<long long>(reach);
-    }
-    const double t1 = std::fmax(0.0, t0 + rate * dtps * static_cast<double>(n1));
-    add(o,
-        "# Thermostat: velocity scaling of the free atoms every frame step (%d steps) to a\n"
-        "# target ramped from %.17g K at %.17g K/ps%s; LAMMPS scales at multiples of\n"
-        "# %d steps, zarncarbon after its first frame step of 4 steps and then every %d.\n",
-        s.Gstep, t0, rate, rate < 0.0 ? ", stopping at 0 K" : "", s.Gstep, s.Gstep);
-    if (n1 > 0 && t0 > 0.0) {
-      add(o, "fix thermostat free temp/rescale %d %.17g %.17g 0.0 1.0\n", s.Gstep, t0, t1);
-      o += "fix_modify thermostat temp tfree\n";
-      add(o, "run %lld\n", n1);
-      if (n1 < steps) o += "unfix thermostat\n";
-    } else if (n1 > 0) {
-      zero_runs(n1);
-    }
-    zero_runs(steps - n1);
-  }
-}
-
-void input_script(Sink& o, const Model& m) {
-  const State& s = m.s;
-  add(o,
-      "# zarncarbon model exported by zarncarbon-batch --export-lammps: %lld atoms\n"
-      "# (%d tiled %d x %d x %d). Run it with\n"
-      "#   mpirun -np N lmp -in in.lmp\n"
-      "# with the KIM portable model %s installed.\n"
-      "#\n"
-      "# The same as zarncarbon: the potential (to rounding, with the double-precision pi\n"
-      "# of zarncarbon's Win32 build in the bond cutoff function), the cell, the periodic\n"
-      "# axes, the atoms, their velocities after start-up and the prescribed motions.\n"
-      "# Different: LAMMPS integrates with velocity Verlet, not zarncarbon's Gear\n"
-      "# predictor-corrector started by Runge-Kutta steps; the thermostat is the nearest\n"
-      "# LAMMPS fix (below); LAMMPS counts every periodic image within the cutoffs\n"
-      "# (the export refuses cells where that differs from zarncarbon's one image).\n"
-      "# zarncarbon-step0.dump holds zarncarbon's own step-0 forces, per-atom energies\n"
-      "# and per-atom virials, in the columns of the first frame of traj.lammpstrj.\n\n",
-      m.natoms, s.Nmole, m.rep[0], m.rep[1], m.rep[2], kKimModelName);
-  o += "units metal\natom_style atomic\natom_modify map array\n";
-  add(o, "boundary %s %s %s\n", m.per[0] ? "p" : "m", m.per[1] ? "p" : "m", m.per[2] ? "p" : "m");
-  o += "read_data data.lmp\n";
-  o += "# The model's bond-order neighbour list needs a skin below its 2 A cutoff.\n"
-       "neighbor 1.0 bin\nneigh_modify delay 0 every 1 check yes\n";
-  add(o, "pair_style kim %s\n", kKimModelName);
-  o += "# Types: 1 carbon of the first body, 2 carbon of the second body, 3 copper.\n"
-       "pair_coeff * * C user01 Cu\n";
-  add(o, "timestep %.17g\n\n", s.Dt * 1e12);
-
-  const bool held = !m.prescriptions.empty();
-  if (held) {
-    o += "# Atoms of the boundary records: prescribed velocity components move at that\n"
-         "# velocity with no force, the others move freely; none counts in the\n"
-         "# temperature.\n";
-    for (std::size_t p = 0; p < m.prescriptions.size(); ++p) {
-      char name[32];
-      std::snprintf(name, sizeof name, "held%zu", p + 1);
-      group_ids(o, m, name, static_cast<int>(p));
-    }
-    o += "group held union";
-    for (std::size_t p = 0; p < m.prescriptions.size(); ++p) add(o, " held%zu", p + 1);
-    o += "\ngroup free subtract all held\n";
-  } else {
-    o += "group free type 1 2 3\n";
-  }
-  o += "compute tfree free temp\ncompute_modify tfree extra/dof 0\n"
-       "compute pe all pe/atom\ncompute sa all stress/atom NULL virial\n";
-  o += "# Temperature and kinetic energy of the free atoms, as zarncarbon reports them.\n"
-       "thermo_style custom step temp pe ke etotal\nthermo_modify temp tfree norm no\n";
-  add(o, "thermo %d\n", s.Gstep);
-  add(o, "dump traj all custom %lld traj.lammpstrj %s\n",
-      static_cast<long long>(s.Gstep) * s.Nsg, kDumpColumns);
-  o += "dump_modify traj element C C Cu sort id format float %.17g\n\n";
-  o += "fix integrate free nve\n";
-  for (std::size_t p = 0; p < m.prescriptions.size(); ++p) {
-    const Prescription& pr = m.prescriptions[p];
-    add(o, "fix move%zu held%zu move linear", p + 1, p + 1);
-    for (int a = 0; a < 3; ++a) {
-      if (pr.set[a])
-        add(o, " %.17g", pr.v[a]);
-      else
-        o += " NULL";
-    }
-    o += "\n";
-  }
-  runs(o, m);
-}
+void input_script(Sink& o, const Model& m) { write_input_script(o, m.run); }
 
 void step0_file(Sink& o, const Model& m) {
   const State& s = m.s;
@@ -403,9 +271,10 @@ void step0_file(Sink& o, const Model& m) {
     box(m, a, lo, hi);
     add(o, "%.17g %.17g\n", lo, hi);
   }
-  add(o, "ITEM: ATOMS %s\n", kDumpColumns);
+  o += "ITEM: ATOMS id type element x y z vx vy vz fx fy fz c_pe c_sa[1] c_sa[2] c_sa[3] "
+       "c_sa[4] c_sa[5] c_sa[6]\n";
   const double eu = s.Unite / s.EV;
-  each_atom(m, [&](long long id, int i, const double* sh) {
+  each_atom(m, o, [&](long long id, int i, const double* sh, const double* v) {
     const int sp = s.Ispe[i];
     // Fx holds accelerations: the force is the acceleration times the mass ratio.
     const double mr = s.Tmas[sp] / s.Tmas[1];
@@ -414,9 +283,9 @@ void step0_file(Sink& o, const Model& m) {
         "%lld %d %s %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
         "%.17g %.17g %.17g %.17g\n",
         id, lammps_type(sp), sp == 4 ? "Cu" : "C", pos(m, 0, i) + sh[0], pos(m, 1, i) + sh[1],
-        pos(m, 2, i) + sh[2], s.Vx[i] * m.vel, s.Vy[i] * m.vel, s.Vz[i] * m.vel,
-        s.Fx[i] * mr * m.frc, s.Fy[i] * mr * m.frc, s.Fz[i] * mr * m.frc, s.Epi[i] * eu,
-        s.Sxx[i] * w, s.Syy[i] * w, s.Szz[i] * w, s.Sxy[i] * w, s.Szx[i] * w, s.Syz[i] * w);
+        pos(m, 2, i) + sh[2], v[0] * m.vel, v[1] * m.vel, v[2] * m.vel, s.Fx[i] * mr * m.frc,
+        s.Fy[i] * mr * m.frc, s.Fz[i] * mr * m.frc, s.Epi[i] * eu, s.Sxx[i] * w, s.Syy[i] * w,
+        s.Szz[i] * w, s.Sxy[i] * w, s.Szx[i] * w, s.Syz[i] * w);
   });
 }
 
@@ -435,6 +304,7 @@ void discard(std::vector<Pending>& files) {
 using Writer = void (*)(Sink&, const Model&);
 
 // Writes a file beside its final name, to be renamed once every file is whole.
+// The name is new: nothing already there (a link, say) is written through.
 bool stage(const fs::path& dir, const char* name, Writer write, const Model& m,
            std::vector<Pending>& files, std::string& why) {
   std::string part = ".";
@@ -442,18 +312,25 @@ bool stage(const fs::path& dir, const char* name, Writer write, const Model& m,
   part += ".part";
   part += std::to_string(getpid());
   const fs::path tmp = dir / part;
-  files.push_back({tmp, dir / name});
-  std::FILE* f = std::fopen(tmp.string().c_str(), "w");
+  const int fd = ::open(tmp.string().c_str(), kNewFile, 0666);
+  std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (!f) {
     add(why, "cannot write %s (%s).", name, std::strerror(errno));
+    if (fd >= 0) {
+      ::close(fd);
+      files.push_back({tmp, dir / name});
+    }
     return false;
   }
+  files.push_back({tmp, dir / name});
   Sink out(f);
   write(out, m);
-  const bool ok = out.flush() && std::ferror(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) {
-    add(why, "write error on %s.", name);
+  out.flush();
+  int err = out.error();
+  errno = 0;
+  if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (err != 0) {
+    add(why, "write error on %s (%s).", name, std::strerror(err));
     return false;
   }
   return true;
@@ -461,7 +338,8 @@ bool stage(const fs::path& dir, const char* name, Writer write, const Model& m,
 
 } // namespace
 
-bool export_lammps(const std::string& dir, const int rep[3], std::string& why) {
+bool export_lammps(const std::string& dir, const int rep[3], const TileVelocities& vel,
+                   std::string& why) {
   // The step-0 file carries the forces before the prescribed components clear
   // them, as LAMMPS reports them.
   State& s = sim;
@@ -470,12 +348,18 @@ bool export_lammps(const std::string& dir, const int rep[3], std::string& why) {
   inter();
   s.Nbound = nbound;
   Model m;
+  m.tiles = vel;
   if (!prepare(m, rep, why)) return false;
 
   std::error_code ec;
   const fs::path d(dir);
   bool made = false;
-  if (fs::exists(d, ec)) {
+  const fs::file_status st = fs::symlink_status(d, ec);
+  if (fs::is_symlink(st) && !fs::exists(d, ec)) {
+    why = "is a symbolic link to nothing.";
+    return false;
+  }
+  if (fs::exists(st)) {
     if (!fs::is_directory(d, ec)) {
       why = "is not a directory.";
       return false;

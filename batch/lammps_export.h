@@ -4,14 +4,16 @@
 
 #include <string>
 
-namespace zc {
+#include "lammps_script.h"
+#include "tile_velocities.h"
 
-inline constexpr const char* kKimModelName = "zarncarbon_C_Cu";
+namespace zc {
 
 // Writes DIR/data.lmp, DIR/in.lmp and DIR/zarncarbon-step0.dump for the state
 // after start-up, tiled rep[0] x rep[1] x rep[2] times along periodic axes.
 // Either every file is written or none is; on refusal returns false with the
 // reason in why.
-bool export_lammps(const std::string& dir, const int rep[3], std::string& why);
+bool export_lammps(const std::string& dir, const int rep[3], const TileVelocities& vel,
+                   std::string& why);
 
 } // namespace zc

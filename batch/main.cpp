@@ -1,8 +1,10 @@
 // Headless runner: the viewer's start-up and frame loop without the window,
 // as if the calculation were started before the first frame.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "finite.h"
 #include "glparam.h"
 #include "lammps_export.h"
+#include "lammps_runfile.h"
 #include "printable.h"
 #include "trajectory.h"
 
@@ -40,10 +43,17 @@ void usage(std::FILE* f) {
                "                 then exit\n"
                "  --replicate NX NY NZ\n"
                "                 with --export-lammps: tile the model NX x NY x NZ times\n"
-               "                 (more than once only along periodic axes)\n"
+               "                 (more than once only along periodic axes); every tile but\n"
+               "                 the first gets its own thermal velocities\n"
+               "  --same-velocities\n"
+               "                 with --replicate: every tile gets the model's velocities\n"
+               "  --seed N       with --replicate: seed of the tiles' velocities (default 1)\n"
+               "  --lammps-script FILE\n"
+               "                 print the LAMMPS input script of the run FILE describes\n"
+               "                 (what tools/exportlammps.py writes), and exit\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n",
-               zc::kKimModelName, kProg);
+               kProg, zc::kKimModelName);
 }
 
 [[noreturn]] void bad_usage(const char* fmt, const char* arg) {
@@ -60,19 +70,25 @@ struct Output {
 
 Output xyz, logf;
 
-void check(const Output& o, bool ok) {
-  if (!ok) {
+// The reason is the failed write's own (errno is still its value here).
+[[noreturn]] void write_error(const Output& o) {
+  const int e = errno;
+  if (e != 0)
+    std::fprintf(stderr, "%s : write error (%s).\n", zc::printable(o.path).c_str(),
+                 std::strerror(e));
+  else
     std::fprintf(stderr, "%s : write error.\n", zc::printable(o.path).c_str());
-    std::exit(-1);
-  }
+  std::exit(-1);
+}
+
+void check(const Output& o, bool ok) {
+  if (!ok) write_error(o);
 }
 
 void close_outputs() {
   for (Output* o : {&xyz, &logf}) {
-    if (o->f && std::fclose(o->f) != 0) {
-      std::fprintf(stderr, "%s : write error.\n", zc::printable(o->path).c_str());
-      std::exit(-1);
-    }
+    errno = 0;
+    if (o->f && std::fclose(o->f) != 0) write_error(*o);
     o->f = nullptr;
   }
 }
@@ -115,16 +131,66 @@ void record(int frame, bool trajectory) {
   if (xyz.f && trajectory) check(xyz, zc::write_xyz_frame(xyz.f, frame));
 }
 
+// Prints the script of the run the file describes, for tools/exportlammps.py.
+[[noreturn]] void lammps_script(const char* path) {
+  const std::string shown = zc::printable(path);
+  auto refuse = [&](const std::string& what) {
+    std::fprintf(stderr, "%s : %s\n", shown.c_str(), what.c_str());
+    finish(-1);
+  };
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) refuse(std::string("cannot be read (") + std::strerror(errno) + ").");
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) refuse("not a regular file.");
+  if (static_cast<unsigned long long>(st.st_size) > zc::kRunFileMax)
+    refuse("larger than " + std::to_string(zc::kRunFileMax) + " bytes.");
+  std::string text(zc::kRunFileMax + 1, '\0');
+  const std::size_t n = std::fread(text.data(), 1, text.size(), f);
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) refuse("cannot be read.");
+  if (n > zc::kRunFileMax) refuse("larger than " + std::to_string(zc::kRunFileMax) + " bytes.");
+  text.resize(n);
+  zc::LammpsRun run;
+  std::string why;
+  if (!zc::read_lammps_run(text, run, why)) refuse(why);
+  zc::Sink out(stdout);
+  zc::write_input_script(out, run);
+  if (!out.flush()) {
+    std::fprintf(stderr, "standard output : write error.\n");
+    finish(-1);
+  }
+  finish();
+}
+
+// Numbers the export cannot take are refused like any other bad option.
+std::uint64_t seed_value(const char* v) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (end == v || *end != '\0' || errno == ERANGE || v[0] == '-')
+    bad_usage("'%s' is not a seed", v);
+  return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // A closed pipe and a file-size limit become write errors, reported as such
+  // (status 255), instead of killing the runner before it can say so.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   long frames = -1;
   const char* dir = nullptr;
   const char* xyzpath = nullptr;
   const char* logpath = nullptr;
   const char* exportdir = nullptr;
+  const char* scriptfile = nullptr;
   int rep[3] = {1, 1, 1};
-  bool replicate = false;
+  bool replicate = false, seeded = false;
+  zc::TileVelocities tiles;
   for (int a = 1; a < argc; ++a) {
     const char* opt = argv[a];
     auto value = [&](const char* name) -> const char* {
@@ -161,6 +227,13 @@ int main(int argc, char** argv) {
         r = static_cast<int>(n);
       }
       replicate = true;
+    } else if (!std::strcmp(opt, "--same-velocities")) {
+      tiles.same = true;
+    } else if (!std::strcmp(opt, "--seed")) {
+      tiles.seed = seed_value(value(opt));
+      seeded = true;
+    } else if (!std::strcmp(opt, "--lammps-script")) {
+      scriptfile = value(opt);
     } else if (!std::strcmp(opt, "--dir")) {
       dir = value(opt);
     } else if (opt[0] == '-') {
@@ -170,6 +243,13 @@ int main(int argc, char** argv) {
     }
   }
   if (replicate && !exportdir) bad_usage("%s needs --export-lammps", "--replicate");
+  if ((tiles.same || seeded) && !replicate)
+    bad_usage("%s needs --replicate", tiles.same ? "--same-velocities" : "--seed");
+  if (tiles.same && seeded) bad_usage("%s draws no velocities", "--same-velocities");
+  if (scriptfile) {
+    if (argc != 3) bad_usage("%s takes no other option", "--lammps-script");
+    lammps_script(scriptfile);
+  }
   // The export directory is named from where the program was started.
   std::string exportpath;
   if (exportdir) {
@@ -205,7 +285,7 @@ int main(int argc, char** argv) {
   if (exportdir) {
     std::string why;
     std::fflush(stdout);
-    if (!zc::export_lammps(exportpath, rep, why)) {
+    if (!zc::export_lammps(exportpath, rep, tiles, why)) {
       std::fprintf(stderr, "%s : %s\n", zc::printable(exportdir).c_str(), why.c_str());
       finish(-1);
     }
@@ -226,6 +306,8 @@ int main(int argc, char** argv) {
     else
       zc::cmd2();
     guard(s.Ns);
+    // Lines that can no longer reach their stream end the run at once.
+    if (std::ferror(stdout) || std::ferror(stderr)) finish(-1);
     record(s.Ns, s.Ns % s.Nsg == 0);
     s.Ns += 1;
   }

@@ -180,7 +180,7 @@ def step0_script(out):
         keep.append(ln)
     keep += ["run 0",
              'print "PE $(pe:%.17g)" file totals.txt',
-             'print "KE $(ke:%.17g) $(temp:%.17g)" append totals.txt',
+             'print "KE $(f_measure[2]:%.17g) $(f_measure[1]:%.17g)" append totals.txt',
              'print "W $(c_pv[1]*vol/%r:%%.17g) $(c_pv[2]*vol/%r:%%.17g) $(c_pv[3]*vol/%r:%%.17g) '
              '$(c_pv[4]*vol/%r:%%.17g) $(c_pv[5]*vol/%r:%%.17g) $(c_pv[6]*vol/%r:%%.17g)" '
              'append totals.txt' % ((NKTV2P,) * 6)]
@@ -256,19 +256,58 @@ def step0_compare(tmp, name, model, tol, rep=None, np_=1):
     print(f"{name:34s} atoms {len(ref['id']):6d}  " +
           "  ".join(f"{k} {v:.1e}" for k, v in g.items()))
     bad = [k for k, v in g.items() if not v <= tol]
-    # Step 0 of the runner's log: Tcur_K and Ek_eV of the cell that was tiled.
-    with open(log) as f:
-        row = f.read().splitlines()[1].split(",")
-    copies = int(np.prod(rep)) if rep else 1
-    ek, tk = float(row[4]) * copies, float(row[2])
+    # The kinetic energy and temperature of the exported velocities by
+    # zarncarbon's formula and constants; and, with the thermostat off (the
+    # start-up scaled nothing), step 0 of the runner's log, of the cell tiled
+    # (each tile has the model's kinetic energy).
+    ek, tk = zarncarbon_kinetic(out)
+    checks = [("kinetic energy", ek, tot["KE"][0]), ("temperature", tk, tot["KE"][1])]
+    with open(os.path.join(model, "data", "fort3")) as f:
+        iprob = float(f.read().split()[16])
+    if iprob <= 0:
+        with open(log) as f:
+            row = f.read().splitlines()[1].split(",")
+        copies = int(np.prod(rep)) if rep else 1
+        # The log prints 13 digits of the energy, the temperature to 1e-6 K.
+        checks += [("logged kinetic energy", float(row[4]) * copies, tot["KE"][0]),
+                   ("logged temperature", float(row[2]), tot["KE"][1])]
     dk = []
-    for label, want, have in (("kinetic energy", ek, tot["KE"][0]), ("temperature", tk, tot["KE"][1])):
+    for label, want, have in checks:
         d = abs(have - want) / want if want else abs(have)
-        dk.append(d)
-        if not d < 1e-4:
+        dk.append(f"{label} {d:.1e}")
+        tol = 5e-7 / want if label == "logged temperature" and want else 1e-12
+        if not d <= tol:
             bad.append(f"{label} {have} against {want}")
-    print(f"{'':34s} kinetic energy {dk[0]:.1e}  temperature {dk[1]:.1e}")
+    print(f"{'':34s} " + "  ".join(dk))
     return bad, out
+
+
+def zarncarbon_kinetic(out):
+    """Ek (eV) and temperature of the free atoms of data.lmp, as zarncarbon
+    measures them: 1/2 m v^2 with its atomic mass unit and electronvolt,
+    (2/3) Ek / (k N) with its Boltzmann constant."""
+    unitm, ev, boltz = 1.6605e-27, 1.60218e-19, 1.380658e-23
+    tmas = {1: 12.011, 2: 12.011, 3: 63.546}
+    with open(os.path.join(out, "data.lmp")) as f:
+        lines = f.read().splitlines()
+    n = int(lines[2].split()[0])
+    a = lines.index("Atoms # atomic") + 2
+    v = lines.index("Velocities") + 2
+    types = {int(w[0]): int(w[1]) for w in (ln.split() for ln in lines[a:a + n])}
+    held = set()
+    with open(os.path.join(out, "in.lmp")) as f:
+        for ln in f:
+            if ln.startswith("group held") and " id " in ln:
+                held.update(int(x) for x in ln.split()[3:])
+    ek, nfree = 0.0, 0
+    for w in (ln.split() for ln in lines[v:v + n]):
+        i = int(w[0])
+        if i in held:
+            continue
+        nfree += 1
+        v2 = sum((float(x) * 100.0) ** 2 for x in w[1:4])  # A/ps -> m/s
+        ek += 0.5 * tmas[types[i]] * unitm * v2
+    return ek / ev, (2.0 / 3.0) * ek / (boltz * nfree)
 
 
 def test_step0(tmp):
@@ -336,7 +375,7 @@ def test_nve(tmp):
         on = False
         for ln in f:
             w = ln.split()
-            if w[:2] == ["Step", "Temp"]:
+            if w[:1] == ["Step"]:
                 on = True
                 continue
             if on and w and w[0].isdigit() and len(w) == 5:
@@ -391,9 +430,12 @@ def test_export(tmp):
     with open(os.path.join(out, "in.lmp")) as f:
         script = f.read()
     want = ["boundary p m m", "pair_style kim zarncarbon_C_Cu", "pair_coeff * * C user01 Cu",
-            "timestep 0.00025", "move linear 0 0 0", "temp/rescale 10 300",
-            "velocity free set 0.0 0.0 0.0", "thermo_style custom step temp pe ke etotal",
-            "compute_modify tfree extra/dof 0", "traj.lammpstrj"]
+            "timestep 0.00025", "move linear 0 0 0", "temp/rescale 10 v_target",
+            'variable ramp equal "300 + -1000 * time"',
+            "velocity free set 0.0 0.0 0.0",
+            "thermo_style custom step f_measure[1] pe f_measure[2] v_etotal",
+            "compute_modify tfree extra/dof", "traj.lammpstrj", "neighbor 1.0 bin",
+            "# Written by zarncarbon-batch "]
     failures += [f"in.lmp lacks '{w}'" for w in want if w not in script]
     ref = read_dump(os.path.join(out, "zarncarbon-step0.dump"))
     if len(ref["id"]) != 3 * 160:
@@ -421,6 +463,12 @@ def test_fixes(tmp):
     script = script.replace("run 19994", "run 40").replace("dump traj all custom 1000",
                                                             "dump traj all custom 40")
     script = script.replace("thermo 10", "thermo 10\nthermo_modify format float %.12g")
+    # The thermo line's own temperature is measured before the rescaling; c_tfree
+    # at output time is the one after it.
+    style = "thermo_style custom step f_measure[1] pe f_measure[2] v_etotal"
+    if style not in script:
+        sys.exit("FAIL: in.lmp lacks '%s'" % style)
+    script = script.replace(style, style + " c_tfree")
     lmp(tmp, out, script)
     from ase.io import read
     frames = read(os.path.join(out, "traj.lammpstrj"), index=":", format="lammps-dump-text")
@@ -430,14 +478,18 @@ def test_fixes(tmp):
     a, b = frames[0].get_positions(), frames[-1].get_positions()
     moved = np.linalg.norm(b - a, axis=1)
     free = np.setdiff1d(np.arange(len(a)), held)
-    temps = []
+    temps, before = [], []
     with open(os.path.join(out, "log.lammps")) as f:
         for ln in f:
             w = ln.split()
-            if len(w) == 5 and w[0] in ("10", "20", "30", "40"):
-                temps.append(float(w[1]))
+            if len(w) == 6 and w[0] in ("10", "20", "30", "40"):
+                temps.append(float(w[5]))
+                before.append(float(w[1]))
     print(f"held atoms moved at most {moved[held].max():.1e} A, free atoms up to "
-          f"{moved[free].max():.3f} A; temperature after each rescaling {temps}")
+          f"{moved[free].max():.3f} A; temperature after each rescaling {temps}, "
+          f"before it (the thermo line) {before}")
+    if not before or max(abs(t - 300.0) for t in before) < 1e-3:
+        sys.exit("FAIL: the thermo line shows the target, not the temperature before rescaling")
     if len(frames) != 2 or moved[held].max() > 1e-12 or moved[free].max() < 1e-3:
         sys.exit("FAIL: held atoms moved or free atoms did not")
     if len(temps) != 4 or max(abs(t - 300.0) for t in temps) > 1e-6:

@@ -35,13 +35,14 @@ install_missing() {
   echo "installing: ${missing[*]} ${missing_full[*]}"
   local sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update || return
+  # sudo drops the environment, so the front end goes through env.
+  local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+  "${sudo_cmd[@]}" "${apt[@]}" update || return
   if ((${#missing[@]})); then
-    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" || return
+    "${sudo_cmd[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}" || return
   fi
   if ((${#missing_full[@]})); then
-    "${sudo_cmd[@]}" apt-get install -y "${missing_full[@]}" || return
+    "${sudo_cmd[@]}" "${apt[@]}" install -y "${missing_full[@]}" || return
   fi
 }
 

@@ -103,7 +103,11 @@ class Watch(ViewerCase):
         self.assertIn("  drag single  ", Log.lines(first, "status")[4])
         p.key("r", "r", "r", "m", "J")
         p.wait_err(r"^\(Spring stiffness  2\.000e\+00 eV/A\^2\.\)$")
-        status = Log.lines(log.last(first[0]), "status")
+        # Keys and frames take turns on one thread and each block is flushed at
+        # the end of its frame, so a block newer than the newest one present
+        # once the line is out was drawn after the keys.
+        seen = log.last()
+        status = Log.lines(log.last(seen[0]), "status")
         self.assertTrue(status[0].endswith(" fps (cap 10)"), status[0])
         self.assertIn("  spring single k 2 eV/A^2  ", status[4])
         p.key("s")

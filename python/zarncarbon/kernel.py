@@ -105,6 +105,10 @@ def compute(species, positions, cell, pbc, virial=True):
     the images' shares given to their atoms. Raises KernelError."""
     species = np.ascontiguousarray(species, dtype=np.intc)
     n = len(species)
+    # The k-d tree cannot take them; the kernel would refuse them in the same words.
+    bad = np.nonzero(~np.isfinite(np.asarray(positions, dtype=float)).all(axis=1))[0]
+    if len(bad):
+        raise KernelError(f"the coordinates of particle {bad[0]} are not finite")
     pos, owner = images(positions, cell, pbc)
     total = len(pos)
     spe = np.ascontiguousarray(species[owner], dtype=np.intc)

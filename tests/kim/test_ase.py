@@ -225,6 +225,9 @@ def test_sizes():
              "coincide"),
             ("a coordinate that is not finite", Atoms("CCu", positions=[(0, 0, 0), (np.nan, 0, 0)]),
              "not finite"),
+            ("an infinite coordinate in a periodic cell",
+             Atoms("C2", positions=[(0, 0, 0), (0, np.inf, 0)], cell=[5, 5, 5], pbc=True),
+             "not finite"),
             ("periodic along an axis the cell does not span",
              Atoms("C", cell=[0.0, 5.0, 5.0], pbc=True), "no cell vector")):
         atoms.calc = ZarnCarbon()

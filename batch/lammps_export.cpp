@@ -233,8 +233,9 @@ void box(const Model& m, int a, double& lo, double& hi) {
 
 void data_file(Sink& d, const Model& m) {
   const State& s = m.s;
-  add(d, "zarncarbon model, %d atoms tiled %d x %d x %d\n\n", s.Nmole, m.rep[0], m.rep[1],
-      m.rep[2]);
+  // The title names no header keyword: ASE reads counts from any line holding one.
+  add(d, "zarncarbon model exported by zarncarbon-batch (%d per tile, tiled %d x %d x %d)\n\n",
+      s.Nmole, m.rep[0], m.rep[1], m.rep[2]);
   add(d, "%lld atoms\n3 atom types\n\n", m.natoms);
   const char* nm[3] = {"x", "y", "z"};
   for (int a = 0; a < 3; ++a) {

@@ -233,8 +233,9 @@ void box(const Model& m, int a, double& lo, double& hi) {
 
 void data_file(Sink& d, const Model& m) {
   const State& s = m.s;
-  add(d, "zarncarbon model, %d atoms tiled %d x %d x %d\n\n", s.Nmole, m.rep[0], m.rep[1],
-      m.rep[2]);
+  // The title names no header keyword: ASE reads counts from any line holding one.
+  add(d, "zarncarbon model exported by zarncarbon-batch (%d per tile, tiled %d x %d x %d)\n\n",
+      s.Nmole, m.rep[0], m.rep[1], m.rep[2]);
   add(d, "%lld atoms\n3 atom types\n\n", m.natoms);
   const char* nm[3] = {"x", "y", "z"};
   for (int a = 0; a < 3; ++a) {
@@ -248,12 +249,13 @@ void data_file(Sink& d, const Model& m) {
       s.Tmas[1], s.Tmas[2], s.Tmas[4]);
   add(d, "\nAtoms # atomic\n\n");
   each_atom(m, d, [&](long long id, int i, const double* sh, const double*) {
-    add(d, "%lld %d %.17g %.17g %.17g\n", id, lammps_type(s.Ispe[i]), pos(m, 0, i) + sh[0],
-        pos(m, 1, i) + sh[1], pos(m, 2, i) + sh[2]);
+    d.col(id).col(lammps_type(s.Ispe[i]));
+    for (int a = 0; a < 3; ++a) d.col(pos(m, a, i) + sh[a]);
+    d.end();
   });
   add(d, "\nVelocities\n\n");
   each_atom(m, d, [&](long long id, int, const double*, const double* v) {
-    add(d, "%lld %.17g %.17g %.17g\n", id, v[0] * m.vel, v[1] * m.vel, v[2] * m.vel);
+    d.col(id).col(v[0] * m.vel).col(v[1] * m.vel).col(v[2] * m.vel).end();
   });
 }
 
@@ -279,13 +281,14 @@ void step0_file(Sink& o, const Model& m) {
     // Fx holds accelerations: the force is the acceleration times the mass ratio.
     const double mr = s.Tmas[sp] / s.Tmas[1];
     const double w = s.Avol[sp] / s.EV * kNktv2p; // Pa -> bar A^3
-    add(o,
-        "%lld %d %s %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
-        "%.17g %.17g %.17g %.17g\n",
-        id, lammps_type(sp), sp == 4 ? "Cu" : "C", pos(m, 0, i) + sh[0], pos(m, 1, i) + sh[1],
-        pos(m, 2, i) + sh[2], v[0] * m.vel, v[1] * m.vel, v[2] * m.vel, s.Fx[i] * mr * m.frc,
-        s.Fy[i] * mr * m.frc, s.Fz[i] * mr * m.frc, s.Epi[i] * eu, s.Sxx[i] * w, s.Syy[i] * w,
-        s.Szz[i] * w, s.Sxy[i] * w, s.Szx[i] * w, s.Syz[i] * w);
+    o.col(id).col(lammps_type(sp)).col(sp == 4 ? "Cu" : "C");
+    for (int a = 0; a < 3; ++a) o.col(pos(m, a, i) + sh[a]);
+    const double f[3] = {s.Fx[i], s.Fy[i], s.Fz[i]};
+    for (int a = 0; a < 3; ++a) o.col(v[a] * m.vel);
+    for (int a = 0; a < 3; ++a) o.col(f[a] * mr * m.frc);
+    o.col(s.Epi[i] * eu);
+    for (double x : {s.Sxx[i], s.Syy[i], s.Szz[i], s.Sxy[i], s.Szx[i], s.Syz[i]}) o.col(x * w);
+    o.end();
   });
 }
 

@@ -12,13 +12,16 @@ namespace zc {
 
 namespace {
 
+// A line ending in CR LF ends in white space too.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::vector<std::string> words(std::string_view line) {
   std::vector<std::string> w;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && blank(line[i])) ++i;
     std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    while (j < line.size() && !blank(line[j])) ++j;
     if (j > i) w.emplace_back(line.substr(i, j - i));
     i = j;
   }
@@ -82,9 +85,8 @@ bool read_lammps_run(std::string_view all, LammpsRun& r, std::string& why) {
     long long n = 0;
     if (k == "what" || k == "velocities") {
       std::string_view rest = line.substr(line.find(k) + k.size());
-      while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
-        rest.remove_suffix(1);
+      while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+      while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
       if (rest.empty() || !text(rest)) return fail("needs one line of printable text.");
       (k == "what" ? r.what : r.velocities) = std::string(rest);
     } else if (k == "boundary") {

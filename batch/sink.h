@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,21 @@ public:
     if (buf_.size() >= kBlock) flush();
     return *this;
   }
+  // Columns of one line, separated by spaces, and its end. A number takes the
+  // shortest form that reads back as the same double: several times faster
+  // than printf's %.17g, which matters for 10^7 atoms.
+  Sink& col(long long i) { return put(i); }
+  Sink& col(int i) { return put(i); }
+  Sink& col(double x) { return put(x); }
+  Sink& col(std::string_view w) {
+    gap();
+    buf_.append(w);
+    return *this;
+  }
+  void end() {
+    open_ = false;
+    *this += "\n";
+  }
   // False once any write failed.
   bool flush() {
     if (err_ == 0 && !buf_.empty()) {
@@ -36,9 +52,20 @@ public:
   int error() const { return err_; }
 
 private:
+  void gap() {
+    if (open_) buf_ += ' ';
+    open_ = true;
+  }
+  template <class T> Sink& put(T v) {
+    char b[32];
+    gap();
+    buf_.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+    return *this;
+  }
   static constexpr std::size_t kBlock = 1 << 20;
   std::FILE* f_;
   std::string buf_;
+  bool open_ = false; // a line of columns is under way
   int err_ = 0;
 };
 

@@ -337,7 +337,9 @@ def export(args):
     tmp = tempfile.mkdtemp(prefix=".export-", dir=out)
     try:
         script = input_script(batch, description(args, len(types), pbc, how), tmp)
-        what = "%s exported by tools/exportlammps.py" % printable(args.file)
+        # No file name in the title: ASE takes counts from a title with a header
+        # word ("atoms.xyz").
+        what = "structure exported by tools/exportlammps.py"
         for name, write in (("in.lmp", lambda f: f.write(script)),
                             ("data.lmp", lambda f: write_data(f, what, bounds, pos, types,
                                                               velocity, args.file))):

@@ -245,3 +245,49 @@ TEST(Export, FileSizeLimitOnTheLog) {
   EXPECT_EQ(r.status, 255);
   EXPECT_THAT(r.err, EndsWith("\nrun.csv : write error (File too large).\n"));
 }
+
+// The run descriptions of tools/exportlammps.py: a description that cannot be
+// used is one line naming the file and the problem, and no script.
+TEST(Export, RunDescriptionsItRefuses) {
+  zctest::TempModel m(lattice());
+  const std::string good = "atoms 10\nsteps 100\ntimestep 0.00025\nmasses 12.011 12.011 63.546\n";
+  struct Case {
+    const char* what;
+    std::string text; // "<dir>" for a directory in place of the file
+    std::string line;
+  } cases[] = {
+      {"an unknown key", good + "colour blue\n", "line 5: unknown key colour."},
+      {"a key twice", good + "steps 3\n", "line 5: steps is given twice."},
+      {"a boundary", good + "boundary p q p\n", "line 5: boundary needs three of p and m."},
+      {"a run LAMMPS cannot count", "atoms 10\nsteps 2147483648\ntimestep 1e-3\nmasses 1 1 1\n",
+       "line 2: steps needs a whole number within 0 .. 2147483647."},
+      {"no time step", "atoms 10\nsteps 100\nmasses 1 1 1\n",
+       "atoms, steps and timestep are needed."},
+      {"a zero time step", "atoms 10 # comments count as lines\n\nsteps 100\ntimestep 0\n",
+       "line 4: timestep is not above 0 and at most 1 ps."},
+      {"no masses", "atoms 10\nsteps 100\ntimestep 1e-3\n", "masses are needed."},
+      {"more free atoms than atoms", good + "free 11\n", "free is more than atoms."},
+      {"a target that is not a number", good + "target nan\n",
+       "line 5: target needs one finite number."},
+      {"text a terminal would act on", good + "what \x1b]0;x\a\n",
+       "line 5: what needs one line of printable text."},
+      {"a directory", "<dir>", "not a regular file."},
+      {"a file too large", good + std::string(70000, '#') + "\n", "larger than 65536 bytes."},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = fs::path(m.dir()) / "run.txt";
+    fs::remove_all(f);
+    if (c.text == "<dir>")
+      fs::create_directory(f);
+    else
+      std::ofstream(f) << c.text;
+    auto r = run_in(m.dir(), batch("--lammps-script run.txt"));
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_EQ(r.err, "run.txt : " + c.line + "\n") << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  std::ofstream(fs::path(m.dir()) / "run.txt") << good;
+  auto r = run_in(m.dir(), batch("--lammps-script run.txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nrun 100\n"));
+}

@@ -224,8 +224,7 @@ def rel(a, b):
 def agreement(ref, got, tot):
     """Relative differences: total energy, forces, per-atom energies, global virial
     (LAMMPS's own, from f.r), per-atom virials; the kinetic energy and the
-    temperature of the free atoms separately (the two programs' atomic mass
-    unit, electronvolt and Boltzmann constant differ by about 3e-5)."""
+    temperature of the free atoms are checked by the caller."""
     f_ref = np.stack([ref[c] for c in ("fx", "fy", "fz")])
     f_got = np.stack([got[c] for c in ("fx", "fy", "fz")])
     w_ref = np.array([ref[c].sum() for c in SA]) / NKTV2P

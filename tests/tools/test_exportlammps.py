@@ -232,6 +232,10 @@ class SameScript(Case):
         self.assertEqual(len(a), len(b))
         differ = [k for k in range(len(a)) if a[k] != b[k]]
         self.assertEqual([a[k][:12] for k in differ], ["# zarncarbon", "# Velocities"])
+        # Both data files read back in ASE (their titles hold no header word).
+        for d in ("runner", "tool"):
+            back = ase.io.read(self.path(d, "data.lmp"), format="lammps-data", style="atomic")
+            self.assertEqual(len(back), 60, d)
 
 
 class Lammps(Case):

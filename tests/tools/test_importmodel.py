@@ -5,7 +5,6 @@ runner's own outputs come back as the model they were written from; every
 way a file or an option can be wrong gets one line, status 255 and nothing
 written."""
 
-import math
 import os
 import resource
 import shutil
@@ -298,7 +297,7 @@ class RoundTrip(unittest.TestCase):
     def test_outputs_come_back_as_the_model(self):
         _, spe0, pos0, vel0, _ = read_model(self.orig)
         for name, args in (("orig/t.xyz", []), ("lmp/data.lmp", []),
-                           ("lmp/zarncarbon-step0.dump", ["--format", "lammps-dump-text"])):
+                           ("lmp/zarncarbon-step0.dump", [])):
             with self.subTest(source=name):
                 out = os.path.join(self.tmp, name.replace("/", "-") + ".model")
                 rc, _, err = run([name, "-o", out, "--thermostat", "free"] + args, self.tmp)

@@ -17,7 +17,7 @@ try:
     from zcmodel.constants import AXES, BOLTZ, MIN_BODY_GAP, NMAX, TMAS, UNITM
     from zcmodel.errors import Refusal, refuse
     from zcmodel.geometry import add, dot, min_image, norm, sub
-    from zcmodel.limits import AA, CLIGHT, EDGEMAX, EDGEMIN, MINSEP
+    from zcmodel.limits import AA, CLIGHT, EDGEMAX, EDGEMIN, MINSEP, OPENMARGIN
     from zcmodel.modelcheck import check_model
     from zcmodel.placement import settle_cell, wrap
     from zcmodel.structread import read_file, read_structure
@@ -148,6 +148,21 @@ def column_species(reply, symbols, path):
     return list(types)
 
 
+def check_spread(pos, period, what):
+    """Positions on open axes no farther apart than the largest cell and its
+    margins on both sides hold: a wider model cannot be written, and the
+    arithmetic on such widths would overflow."""
+    wide = (EDGEMAX + 2 * OPENMARGIN) / AA
+    for k in range(3):
+        if period[k]:
+            continue
+        vals = [p[k] for p in pos]
+        width = max(vals) - min(vals)
+        if not width <= wide:
+            refuse("%s lie %.6g A apart along %s, more than the program's largest cell and its"
+                   " margins hold (%g A)" % (what, width, AXES[k], wide))
+
+
 def edge_in_range(edge, what):
     if not EDGEMIN <= edge * AA <= EDGEMAX:
         refuse("%s would be %.6g A, outside the program's %g..%g A" % (
@@ -235,13 +250,14 @@ def body_from(path, fmt, carbon_species, default_species, types, periodic):
                 refuse("%s: periodic along %s without a cell edge" % (path, AXES[k]))
         per = list(periodic)
     origin = origin_of(reply, path)
+    check_spread(raw, [edge[k] if per[k] else None for k in range(3)], path + ": the atoms")
     centre = []
     for k in range(3):
         if edge[k] > 0:
             centre.append(origin[k] + shift[k])
         else:
             vals = [p[k] for p in raw]
-            centre.append((min(vals) + max(vals)) / 2)
+            centre.append(min(vals) + (max(vals) - min(vals)) / 2)
     for k in range(3):
         if per[k]:
             edge_in_range(edge[k], "%s: the periodic edge along %s" % (path, AXES[k]))
@@ -281,6 +297,7 @@ def build(args):
                               " (%.6f and %.6f A)" % (AXES[k], period[k], b.period[k]))
                 period[k] = b.period[k]
     allpos = [p for b in bodies for p in b.pos]
+    check_spread(allpos, period, "the atoms of the model")
     lo = [min(p[k] for p in allpos) for k in range(3)]
     hi = [max(p[k] for p in allpos) for k in range(3)]
     cell = [0.0, 0.0, 0.0]

@@ -5,7 +5,6 @@ runner's own outputs come back as the model they were written from; every
 way a file or an option can be wrong gets one line, status 255 and nothing
 written."""
 
-import math
 import os
 import resource
 import shutil
@@ -298,7 +297,7 @@ class RoundTrip(unittest.TestCase):
     def test_outputs_come_back_as_the_model(self):
         _, spe0, pos0, vel0, _ = read_model(self.orig)
         for name, args in (("orig/t.xyz", []), ("lmp/data.lmp", []),
-                           ("lmp/zarncarbon-step0.dump", ["--format", "lammps-dump-text"])):
+                           ("lmp/zarncarbon-step0.dump", [])):
             with self.subTest(source=name):
                 out = os.path.join(self.tmp, name.replace("/", "-") + ".model")
                 rc, _, err = run([name, "-o", out, "--thermostat", "free"] + args, self.tmp)
@@ -507,7 +506,12 @@ class Refusals(unittest.TestCase):
             ("type column", {"t.xyz": self.xyz(cu)}, ["t.xyz"],
              "t.xyz: atom 3 is Cu of type 1; the type column gives species codes"),
             ("2 um extent", {"w.xyz": self.xyz(self.patched(square, 3, 2, 20000.0))}, ["w.xyz"],
-             "the structure is 20000 A wide along z"),
+             "w.xyz: the atoms lie 20000 A apart along z, more than the program's largest cell"),
+            ("1.1 um extent", {"w.xyz": self.xyz(self.patched(square, 3, 2, 11000.0))},
+             ["w.xyz"], "the structure is 11000 A wide along z"),
+            ("1e308 apart", {"w.xyz": self.xyz(self.patched(
+                lambda: self.patched(square, 0, 1, 1e308), 1, 1, -1e308))}, ["w.xyz"],
+             "w.xyz: the atoms lie inf A apart along y"),
             ("open axis beyond the margin", {"f.xyz": self.xyz(far)},
              ["f.xyz", "--box", "25", "25", "25"],
              "atom 1 lies 1500 A from the centre along x, more than %g A outside the cell"

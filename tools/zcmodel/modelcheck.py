@@ -72,7 +72,8 @@ def _fort3(t):
     t.label()
     if not 0 < dt <= DTMAX:
         refuse("the time step %g s is outside 0..%g s" % (dt, DTMAX))
-    nstep, nse, nsg = t.geti("Nstep"), t.geti("Nse"), t.geti("Nsg")
+    t.geti("Nstep")
+    nse, nsg = t.geti("Nse"), t.geti("Nsg")
     t.label()
     if nse < 1 or nsg < 50:
         refuse("the energy interval %d must be at least 1 and the output interval %d at least 50"

@@ -3,8 +3,14 @@
 // refuse exactly what the runner would. Keep each one a single line of the
 // form `inline constexpr <type> NAME = <number>; // unit, why`: the tools
 // parse that form.
-#pragma once
 
+// The core's folder is on the include path, so this file stands in for the
+// C library's <limits.h> (which <climits> includes): pass that on first, and
+// each time, as the folder may be on the path twice.
+#include_next <limits.h>
+
+#if defined(__cplusplus) && !defined(ZC_CORE_LIMITS_H)
+#define ZC_CORE_LIMITS_H
 namespace zc {
 
 // A cell edge sets the unit of length, whose 12th power scales the
@@ -26,3 +32,4 @@ inline constexpr double TEMPMAX = 1e6; // K
 inline constexpr double RAMPMAX = 1e16; // K/s
 
 } // namespace zc
+#endif

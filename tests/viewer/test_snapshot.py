@@ -54,7 +54,8 @@ def values(path):
 
 class Limited(Program):
     """The viewer with its streams kept outside its working directory, and
-    optionally a limit on the size of the files it writes."""
+    optionally a limit on the size of the files it writes (the signal of that
+    limit left as a shell leaves it: the program must cope with it)."""
 
     def __init__(self, xs, cwd, streams, argv, fsize=None):
         self.xs, self.cwd, self.streams = xs, cwd, streams
@@ -66,7 +67,7 @@ class Limited(Program):
             _die_with_parent()
             if fsize is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write fails instead
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
         self.proc = subprocess.Popen(argv, cwd=cwd, env=xs.env(), stdin=subprocess.DEVNULL,
                                      stdout=self._out, stderr=self._err, preexec_fn=setup,
@@ -178,6 +179,22 @@ class Snapshot(ViewerCase):
                 p.key("s")
                 p.wait_err(r"^\(step/10\)3\(", after=at)
                 p.stop()
+
+    def test_the_information_log_stops_at_the_file_size_limit(self):
+        from harness import VIEWER
+        top = tempfile.mkdtemp(dir=self.dir)
+        d = os.path.join(top, "run")
+        shutil.copytree(os.path.join(EXAMPLES, "graphene-flake"), d)
+        p = Limited(self.xs, d, top, [VIEWER, "--hud", "--hud-log", "hud.txt"], fsize=4096)
+        self.addCleanup(p.stop)
+        p.window()
+        p.key("s")
+        i = p.wait_err(r"^hud\.txt : write error \(File too large\)\.$")
+        at = len(p.err_lines())
+        p.wait_err(r"^\(step/10\)\d+\(", after=at)  # the run goes on
+        self.assertTrue(p.alive())
+        self.assertEqual([l for l in p.err_lines() if "hud.txt" in l], [p.err_lines()[i]])
+        self.assertLessEqual(os.path.getsize(os.path.join(d, "hud.txt")), 4096)
 
     def test_a_model_the_reader_would_refuse_is_not_saved(self):
         # Left: an atom dragged onto its neighbour (1.42 A, 26.6 px, apart) while

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core.h"
@@ -75,7 +76,10 @@ void glparam(double& eyex, double& eyey, double& eyez) {
     std::exit(-1);
   }
   // Formatted reads on purpose: a value that cannot be read keeps its start value.
-  std::FILE* fp = std::fopen(Glparamfile, "r");
+  // Closed also when a refusal unwinds (the fuzz build's refusal throws).
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(Glparamfile, "r"),
+                                                             std::fclose);
+  std::FILE* fp = file.get();
   if (!fp) {
     std::fprintf(stderr, "%s : no such file.\n", Glparamfile);
     std::exit(-1);
@@ -102,7 +106,6 @@ void glparam(double& eyex, double& eyey, double& eyez) {
   std::fprintf(stderr, "(View point)%lf %lf %lf\n", eyex, eyey, eyez);
   read_gstep(fp, s.Gstep);
   std::fprintf(stderr, "(Gstep)%d\n", s.Gstep);
-  std::fclose(fp);
   std::string why;
   if (!checkgstep(s.Gstep, why)) fail(Glparamfile, "%s", why.c_str());
 }

@@ -6,8 +6,16 @@
 
 // The core's folder is on the include path, so this file stands in for the
 // C library's <limits.h> (which <climits> includes): pass that on first, and
-// each time, as the folder may be on the path twice.
+// each time, as the folder may be on the path twice. Found beside a core
+// source, the search starts over and meets this file once more first: fine.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winclude-next-absolute-path"
+#endif
 #include_next <limits.h>
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 #if defined(__cplusplus) && !defined(ZC_CORE_LIMITS_H)
 #define ZC_CORE_LIMITS_H

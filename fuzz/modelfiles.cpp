@@ -87,13 +87,10 @@ void run_model() {
 
 // The fuzz build's refusal: unwinds to the target instead of ending the process.
 void zc::fail(const char* file, const char* fmt, ...) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s : ", file);
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  failline(file, fmt, ap);
   va_end(ap);
-  std::fputc('\n', stderr);
   throw Refused{};
 }
 

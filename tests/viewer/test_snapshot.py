@@ -224,11 +224,13 @@ class Snapshot(ViewerCase):
         for what, model, act, says in table:
             with self.subTest(what):
                 p = self.start(**model)
-                act(p)
-                self.assertRegex(self.save(p), NOT_SAVED + says + r"; nothing kept\.\)$")
-                self.assertFalse(os.path.exists(os.path.join(self.dir, "snapshot001")))
-                p.stop()
-                shutil.rmtree(os.path.join(self.dir, "data"))
+                try:
+                    act(p)
+                    self.assertRegex(self.save(p), NOT_SAVED + says + r"; nothing kept\.\)$")
+                    self.assertFalse(os.path.exists(os.path.join(self.dir, "snapshot001")))
+                finally:
+                    p.stop()
+                    shutil.rmtree(os.path.join(self.dir, "data"))
 
     def test_the_snapshot_imports_back_to_the_same_model(self):
         d = self.example("c60")

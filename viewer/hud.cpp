@@ -2,9 +2,11 @@
 // line, plots, legend, colour scale and key table, laid out for the window.
 #include "hud.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "auxkit.h"
 #include "bindings.h"
@@ -189,6 +191,7 @@ void placeaxislabels(int w, int h, float top) {
 // Everything the layer draws this frame, for the test hook.
 void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
   std::FILE* f = hud.log;
+  errno = 0;
   std::fprintf(f, "frame %ld\n", hud.frames);
   if (hud.status)
     for (int k = 0; k < NSTATUS; ++k) std::fprintf(f, "status %s\n", status[k]);
@@ -203,7 +206,9 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
     }
   std::fprintf(f, "end\n");
   if (std::fflush(f) != 0 || std::ferror(f)) {
-    std::fprintf(stderr, "%s : write error.\n", printable(hud.logpath).c_str());
+    const int err = errno;
+    std::fprintf(stderr, "%s : write error (%s).\n", printable(hud.logpath).c_str(),
+                 std::strerror(err ? err : EIO));
     std::fclose(f);
     hud.log = nullptr;
   }

@@ -7,11 +7,14 @@
 #include "auxkit.h"
 #include "bindings.h"
 #include "core.h"
+#include "displaycheck.h"
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
 #include "runstate.h"
+#include "sigxfsz.h"
 #include "spheremesh.h"
+#include "stdoutcheck.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -34,6 +37,8 @@ int main(int argc, char** argv) {
   // when the output goes to a pipe or a file (unbuffered: the Win32 runtime has
   // no line buffering).
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  zc::checkstdoutatexit();
+  zc::ignore_sigxfsz();
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     zc::usage(stdout);
     return 0;
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
       return -1;
     }
   }
+  const char* title = argc > 0 && argv[0] ? argv[0] : "zarncarbon";
+  zc::requiredisplay(title);
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
 
@@ -71,7 +78,7 @@ int main(int argc, char** argv) {
   zc::heaptune();
   auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
   auxInitPosition(370, 100, vs.xsize, vs.ysize);
-  auxInitWindow(argc > 0 && argv[0] ? argv[0] : "zarncarbon");
+  auxInitWindow(title);
   zc::glstate();
 
   sim.Ns = 0;

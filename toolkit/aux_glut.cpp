@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -83,7 +86,14 @@ void on_motion(int x, int y) {
 // freeglut destroys the window on the way out of exit and calls this again:
 // a second exit there would replace the status (a fatal input error's -1) by 0.
 bool leaving = false;
-void on_leave() { leaving = true; }
+void on_leave() {
+  leaving = true;
+#if defined(__SANITIZE_ADDRESS__)
+  // freeglut's teardown, after this, unloads Mesa's driver: its lasting
+  // allocations could then no longer be named, nor so excused.
+  __lsan_do_leak_check();
+#endif
+}
 void on_close() {
   if (!leaving) std::exit(0);
 }

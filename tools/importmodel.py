@@ -62,7 +62,8 @@ def vectors(reply, key, n, path, what):
     if rows is None:
         return None
     if not isinstance(rows, list) or len(rows) != n:
-        refuse("%s: %s for %d atoms, not %d" % (path, what, len(rows), n))
+        refuse("%s: %ss for %d atoms, not %d" % (
+            path, what, len(rows) if isinstance(rows, list) else 0, n))
     for i, r in enumerate(rows):
         if not isinstance(r, list) or len(r) != 3:
             refuse("%s: atom %d: the %s is not three numbers" % (path, i + 1, what))

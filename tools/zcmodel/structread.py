@@ -118,7 +118,8 @@ def _parse(data, path, fmt, cap, types):
     except MemoryError:
         refuse("%s: needs more than %d MB to read" % (path, CHILD_MEMORY >> 20))
     except Exception as e:  # ASE raises whatever its readers raise
-        refuse("%s: cannot be read as a structure (%s)" % (path, _first_line(e)))
+        refuse("%s: cannot be read as a structure (%s: %s)" % (path, type(e).__name__,
+                                                               _first_line(e)))
     n = len(atoms)
     if n > cap:
         refuse("%s: holds %d atoms; at most %d can be imported" % (path, n, cap))

@@ -3,7 +3,11 @@
 // refuse exactly what the runner would. Keep each one a single line of the
 // form `inline constexpr <type> NAME = <number>; // unit, why`: the tools
 // parse that form.
-#pragma once
+// It stands in the include path before the system's <limits.h>, which
+// <climits> reaches through it.
+#include_next <limits.h>
+#ifndef ZC_CORE_LIMITS_H
+#define ZC_CORE_LIMITS_H
 
 namespace zc {
 
@@ -26,3 +30,5 @@ inline constexpr double TEMPMAX = 1e6; // K
 inline constexpr double RAMPMAX = 1e16; // K/s
 
 } // namespace zc
+
+#endif

@@ -14,6 +14,9 @@
 #include "spheremesh.h"
 #include "viewer.h"
 #include "viewstate.h"
+#ifndef _WIN32
+#include "play.h"
+#endif
 
 namespace {
 
@@ -36,6 +39,9 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     zc::usage(stdout);
+    std::printf("\nTrajectories:\n"
+                "  --play FILE      play an extended XYZ or LAMMPS dump trajectory of any size\n"
+                "                   (T in its window lists its keys)\n");
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -45,9 +51,16 @@ int main(int argc, char** argv) {
 
   // Only words that start with "--" are options; the first other word is SPDIV.
   const char* spdivarg = nullptr;
+  const char* playfile = nullptr;
   for (int a = 1; a < argc; ++a) {
     if (std::strncmp(argv[a], "--", 2) != 0) {
       if (!spdivarg) spdivarg = argv[a];
+    } else if (std::strcmp(argv[a], "--play") == 0) {
+      if (a + 1 >= argc) {
+        std::fprintf(stderr, "--play : a trajectory file must follow.\n");
+        return -1;
+      }
+      playfile = argv[++a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
     } else if (!zc::hudoption(argc, argv, a)) {
@@ -55,6 +68,14 @@ int main(int argc, char** argv) {
                    zc::printable(argv[a]).c_str());
       return -1;
     }
+  }
+  if (playfile) {
+#ifdef _WIN32
+    std::fprintf(stderr, "--play : not in this build.\n");
+    return -1;
+#else
+    zc::big::playmain(playfile, argc > 0 && argv[0] ? argv[0] : "zarncarbon");
+#endif
   }
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);

@@ -39,15 +39,13 @@ bool loadgl(std::string& err) {
          get(gl.UseProgram, "glUseProgram", err) &&
          get(gl.GetUniformLocation, "glGetUniformLocation", err) &&
          get(gl.UniformMatrix4fv, "glUniformMatrix4fv", err) &&
-         get(gl.Uniform1f, "glUniform1f", err) && get(gl.Uniform3f, "glUniform3f", err) &&
+         get(gl.Uniform1f, "glUniform1f", err) &&
          get(gl.GenBuffers, "glGenBuffers", err) && get(gl.BindBuffer, "glBindBuffer", err) &&
          get(gl.BufferData, "glBufferData", err) &&
          get(gl.GenVertexArrays, "glGenVertexArrays", err) &&
          get(gl.BindVertexArray, "glBindVertexArray", err) &&
          get(gl.VertexAttribPointer, "glVertexAttribPointer", err) &&
-         get(gl.EnableVertexAttribArray, "glEnableVertexAttribArray", err) &&
-         get(gl.VertexAttribDivisor, "glVertexAttribDivisor", err) &&
-         get(gl.DrawArraysInstanced, "glDrawArraysInstanced", err);
+         get(gl.EnableVertexAttribArray, "glEnableVertexAttribArray", err);
 }
 
 } // namespace zc::big

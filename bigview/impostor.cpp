@@ -2,12 +2,16 @@
 
 #include "glproc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 namespace zc::big {
 
 namespace {
 
 const char* kVertex = R"(#version 330
-layout(location = 0) in vec2 corner;
 layout(location = 1) in vec4 atom;   // centre, radius
 layout(location = 2) in vec4 colour;
 uniform mat4 mv, proj;
@@ -16,7 +20,9 @@ out vec3 eyepos;
 flat out vec3 centre;
 flat out float radius;
 flat out vec4 tint;
+const vec2 corners[3] = vec2[3](vec2(0.0, 2.0), vec2(-1.7320508, -1.0), vec2(1.7320508, -1.0));
 void main() {
+  vec2 corner = corners[gl_VertexID % 3];
   vec4 c = mv * vec4(atom.xyz, 1.0);
   float r = atom.w * scale;
   float h = r;
@@ -44,12 +50,13 @@ uniform mat4 proj;
 uniform float persp;
 out vec4 fragcolour;
 void main() {
+  vec3 at = eyepos;
   vec3 o, d;
   if (persp > 0.5) {
     o = vec3(0.0);
-    d = normalize(eyepos);
+    d = normalize(at);
   } else {
-    o = vec3(eyepos.xy, centre.z + 2.0 * radius);
+    o = vec3(at.xy, centre.z + 2.0 * radius);
     d = vec3(0.0, 0.0, -1.0);
   }
   vec3 oc = o - centre;
@@ -107,26 +114,19 @@ bool Impostors::init(std::string& err) {
   scale_ = gl.GetUniformLocation(prog_, "scale");
   persp_ = gl.GetUniformLocation(prog_, "persp");
 
+
   GLint vao = 0, buf = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buf);
   gl.GenVertexArrays(1, &vao_);
   gl.BindVertexArray(vao_);
-  const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  gl.GenBuffers(1, &corners_);
-  gl.BindBuffer(GL_ARRAY_BUFFER, corners_);
-  gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-  gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  gl.EnableVertexAttribArray(0);
   gl.GenBuffers(1, &atoms_);
   gl.BindBuffer(GL_ARRAY_BUFFER, atoms_);
   gl.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  gl.VertexAttribDivisor(1, 1);
   gl.EnableVertexAttribArray(1);
   gl.GenBuffers(1, &colours_);
   gl.BindBuffer(GL_ARRAY_BUFFER, colours_);
   gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
-  gl.VertexAttribDivisor(2, 1);
   gl.EnableVertexAttribArray(2);
   gl.BindVertexArray(static_cast<unsigned>(vao));
   gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<unsigned>(buf));
@@ -137,10 +137,21 @@ void Impostors::upload(const float* xyzr, const std::uint8_t* rgba, long long n)
   GLint buf = 0;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buf);
   gl.BindBuffer(GL_ARRAY_BUFFER, atoms_);
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * 4 * sizeof(float)), xyzr,
-                GL_DYNAMIC_DRAW);
+  // Each atom three times, one a corner: one draw of plain vertices runs far
+  // faster in Mesa's software path than as many instances.
+  three_.resize(static_cast<std::size_t>(12 * n));
+  for (long long a = 0; a < n; ++a)
+    for (int v = 0; v < 3; ++v) std::memcpy(&three_[12 * a + 4 * v], xyzr + 4 * a, 4 * sizeof(float));
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(three_.size() * sizeof(float)),
+                three_.data(), GL_DYNAMIC_DRAW);
+  std::vector<std::uint32_t> c(static_cast<std::size_t>(3 * n));
+  for (long long a = 0; a < n; ++a) {
+    std::uint32_t w;
+    std::memcpy(&w, rgba + 4 * a, 4);
+    c[3 * a] = c[3 * a + 1] = c[3 * a + 2] = w;
+  }
   gl.BindBuffer(GL_ARRAY_BUFFER, colours_);
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * 4), rgba, GL_DYNAMIC_DRAW);
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.size() * 4), c.data(), GL_DYNAMIC_DRAW);
   gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<unsigned>(buf));
   n_ = n;
 }
@@ -163,7 +174,7 @@ void Impostors::draw(float scale, bool persp) {
   gl.Uniform1f(scale_, scale);
   gl.Uniform1f(persp_, persp ? 1.0f : 0.0f);
   gl.BindVertexArray(vao_);
-  gl.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(n_));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * n_));
   gl.BindVertexArray(static_cast<unsigned>(vao));
   gl.UseProgram(static_cast<unsigned>(prog));
   glPopAttrib();

@@ -1,10 +1,11 @@
-// Atoms as ray-cast sphere impostors: one screen-facing quad per atom, drawn
-// instanced; the fragment shader finds where the pixel's ray meets the
+// Atoms as ray-cast sphere impostors: one screen-facing triangle around each
+// atom's outline, all in one draw; the fragment shader finds where the pixel's ray meets the
 // sphere, shades that point and writes its depth.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zc::big {
 
@@ -20,8 +21,9 @@ public:
   void draw(float scale, bool persp);
 
 private:
-  unsigned prog_ = 0, vao_ = 0, corners_ = 0, atoms_ = 0, colours_ = 0;
+  unsigned prog_ = 0, vao_ = 0, atoms_ = 0, colours_ = 0;
   int mv_ = -1, proj_ = -1, scale_ = -1, persp_ = -1;
+  std::vector<float> three_;
   long long n_ = 0;
 };
 

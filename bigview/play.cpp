@@ -225,7 +225,7 @@ int playkeys(const char** input, const char** effect, int k) {
   return k + 1;
 }
 
-void playmain(const char* path, const char* progname) {
+void playstart(const char* path, const char* progname, int width, int height) {
   std::string err;
   ps.traj = frames::Trajectory::open(path, err);
   if (!ps.traj) {
@@ -253,7 +253,9 @@ void playmain(const char* path, const char* progname) {
                printable(path).c_str(), f.n);
 
   auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
-  auxInitPosition(370, 100, vs.xsize, vs.ysize);
+  vs.xsize = width;
+  vs.ysize = height;
+  auxInitPosition(370, 100, width, height);
   auxInitWindow(progname);
   if (!ps.spheres.init(err)) {
     std::fprintf(stderr, "%s: cannot draw a trajectory: %s\n", printable(progname).c_str(),
@@ -267,7 +269,10 @@ void playmain(const char* path, const char* progname) {
   vs.Eyey = 0.0;
   vs.Eyez = 60.0;
   fitplay(false);
+}
 
+void playmain(const char* path, const char* progname) {
+  playstart(path, progname, vs.xsize, vs.ysize);
   auxIdleFunc(PlayIdle);
   auxReshapeFunc(ReshapeWindow);
   auxWheelFunc(WheelZoom);

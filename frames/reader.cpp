@@ -23,15 +23,21 @@ void Reader::seek(long long offset) {
 
 bool Reader::fill() {
   if (eof_) return false;
-  if (buf_.empty()) buf_.resize(CHUNK + LINEMAX);
-  if (pos_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
-    base_ += static_cast<long long>(pos_);
-    end_ -= pos_;
-    pos_ = 0;
+  // A small file needs no large buffer; a long read grows one, to CHUNK.
+  if (size_ < CHUNK + LINEMAX) {
+    const std::size_t grown = size_ == 0 ? 2 * LINEMAX : std::min(2 * size_, CHUNK + LINEMAX);
+    std::unique_ptr<char[]> b(new char[grown]);
+    if (end_ > pos_) std::memcpy(b.get(), buf_.get() + pos_, end_ - pos_);
+    buf_ = std::move(b);
+    size_ = grown;
+  } else if (pos_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
   }
-  while (end_ < buf_.size()) {
-    const ssize_t k = ::pread(fd_, buf_.data() + end_, buf_.size() - end_,
+  base_ += static_cast<long long>(pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ < size_) {
+    const ssize_t k = ::pread(fd_, buf_.get() + end_, size_ - end_,
                               base_ + static_cast<long long>(end_));
     if (k < 0) {
       if (errno == EINTR) continue;
@@ -51,7 +57,7 @@ bool Reader::fill() {
 
 bool Reader::line(std::string_view& out) {
   for (;;) {
-    const char* b = buf_.data() + pos_;
+    const char* b = buf_.get() + pos_;
     const void* nl = end_ > pos_ ? std::memchr(b, '\n', end_ - pos_) : nullptr;
     if (nl || (eof_ && end_ > pos_)) {
       const std::size_t len = nl ? static_cast<const char*>(nl) - b : end_ - pos_;
@@ -72,8 +78,8 @@ bool Reader::line(std::string_view& out) {
 bool Reader::lines(long long n, const Run& run) {
   got_ = 0;
   while (got_ < n) {
-    const char* b = buf_.data() + pos_;
-    const char* e = buf_.data() + end_;
+    const char* b = buf_.get() + pos_;
+    const char* e = buf_.get() + end_;
     const char* p = b;
     const char* last = nullptr; // end of the last whole line
     long long k = 0;
@@ -99,7 +105,7 @@ bool Reader::lines(long long n, const Run& run) {
     if (k > 0) {
       if (run && !run(b, last, got_, k)) return false;
       got_ += k;
-      pos_ = static_cast<std::size_t>(last - buf_.data());
+      pos_ = static_cast<std::size_t>(last - buf_.get());
       continue;
     }
     if (e - b >= LINEMAX) {

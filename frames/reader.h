@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,8 @@ private:
 
   int fd_;
   long long base_; // file offset of buf_[0]
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t size_ = 0; // of buf_: grows from a few lines to CHUNK as the reading goes on
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   long long got_ = 0;

@@ -104,14 +104,15 @@ bool Trajectory::indexed() const {
 
 void Trajectory::endat(long long k, const std::string& why) {
   {
+    // The line goes out before anyone waiting learns of the end.
     std::lock_guard<std::mutex> lock(m_);
     if (end_ >= 0 && end_ <= k) return;
     end_ = k;
+    say(shown(path_) + ": frame " + std::to_string(k) + ": " + why +
+        (k > 0 ? "; the trajectory ends at frame " + std::to_string(k - 1) + "."
+               : "; nothing more is shown."));
   }
   cv_.notify_all();
-  say(shown(path_) + ": frame " + std::to_string(k) + ": " + why +
-      (k > 0 ? "; the trajectory ends at frame " + std::to_string(k - 1) + "."
-             : "; nothing more is shown."));
 }
 
 bool Trajectory::load(long long k, Frame& f, std::string& err, Reader& r) {
@@ -205,14 +206,13 @@ void Trajectory::indexer() {
     cv_.notify_all();
     ++k;
   }
-  long long n;
   {
     std::lock_guard<std::mutex> lock(m_);
     indexed_ = true;
-    n = end_ >= 0 ? std::min(end_, index_.count()) : index_.count();
+    const long long n = end_ >= 0 ? std::min(end_, index_.count()) : index_.count();
+    say("(" + shown(path_) + ": " + std::to_string(n) + (n == 1 ? " frame.)" : " frames.)"));
   }
   cv_.notify_all();
-  say("(" + shown(path_) + ": " + std::to_string(n) + (n == 1 ? " frame.)" : " frames.)"));
 }
 
 void Trajectory::loader() {

@@ -80,7 +80,6 @@ private:
   std::vector<long long> used_; // cached frames, most recent last
   std::size_t capacity_ = 2;
   long long want_ = -1, ahead_ = -1;
-  long long failed_ = -1;
   int generation_ = 0;
   bool stop_ = false;
   std::thread index_thread_, load_thread_;

@@ -114,10 +114,10 @@ void statuslines(char (*out)[160]) {
   else
     std::snprintf(speed, sizeof speed, "%g/s", SPEEDS[ps.speed]);
   char rate[32] = "-- fps";
-  if (ps.fps > 0) std::snprintf(rate, sizeof rate, "%.1f fps", ps.fps);
+  if (ps.fps > 0) std::snprintf(rate, sizeof rate, "%.0f fps", ps.fps);
   const std::string what = ps.colouring == 0 ? std::string("species")
                                              : printable(ps.traj->quantities()[ps.colouring - 1].c_str());
-  std::snprintf(out[1], 160, "%s %s  %s  bonds %s  %s  %s  T: keys",
+  std::snprintf(out[1], 160, "%s %s  %s  bonds %s  %s  %s",
                 ps.playing ? "playing" : "paused", speed, what.c_str(), ps.bonds ? "on" : "off",
                 vs.O_P ? "perspective" : "ortho", rate);
 }

@@ -1,6 +1,7 @@
 #include "impostor.h"
 
 #include "glproc.h"
+#include "parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,16 +141,19 @@ void Impostors::upload(const float* xyzr, const std::uint8_t* rgba, long long n)
   // Each atom three times, one a corner: one draw of plain vertices runs far
   // faster in Mesa's software path than as many instances.
   three_.resize(static_cast<std::size_t>(12 * n));
-  for (long long a = 0; a < n; ++a)
-    for (int v = 0; v < 3; ++v) std::memcpy(&three_[12 * a + 4 * v], xyzr + 4 * a, 4 * sizeof(float));
+  std::vector<std::uint32_t> c(static_cast<std::size_t>(3 * n));
+  parallelfor(n, [&](long long from, long long to) {
+    for (long long a = from; a < to; ++a) {
+      std::uint32_t w;
+      std::memcpy(&w, rgba + 4 * a, 4);
+      for (int v = 0; v < 3; ++v) {
+        std::memcpy(&three_[12 * a + 4 * v], xyzr + 4 * a, 4 * sizeof(float));
+        c[3 * a + v] = w;
+      }
+    }
+  });
   gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(three_.size() * sizeof(float)),
                 three_.data(), GL_DYNAMIC_DRAW);
-  std::vector<std::uint32_t> c(static_cast<std::size_t>(3 * n));
-  for (long long a = 0; a < n; ++a) {
-    std::uint32_t w;
-    std::memcpy(&w, rgba + 4 * a, 4);
-    c[3 * a] = c[3 * a + 1] = c[3 * a + 2] = w;
-  }
   gl.BindBuffer(GL_ARRAY_BUFFER, colours_);
   gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.size() * 4), c.data(), GL_DYNAMIC_DRAW);
   gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<unsigned>(buf));

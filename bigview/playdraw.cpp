@@ -10,6 +10,7 @@
 #include "auxkit.h"
 #include "hud.h"
 #include "huddraw.h"
+#include "parallel.h"
 #include "playstate.h"
 #include "printable.h"
 #include "viewer.h"
@@ -214,28 +215,30 @@ void prepare() {
     ps.lo = lo;
     ps.hi = hi;
   }
-  for (long long a = 0; a < n; ++a) {
-    const KindStyle& s = ps.styles[f.kind[a]];
-    double d[3];
-    drawpos(f, a, d);
-    for (int k = 0; k < 3; ++k) ps.xyzr[4 * a + k] = static_cast<float>(d[k]);
-    ps.xyzr[4 * a + 3] = static_cast<float>(s.radius * DRAWUNITS);
-    float c[4];
-    const float* col = s.rgba;
-    if (a == ps.picked) {
-      col = vs.colset0;
-    } else if (byvalue) {
-      const float v = f.value[a];
-      if (std::isfinite(v)) {
-        scalecolour(ColourEnergy, ps.hi > ps.lo ? (v - ps.lo) / (ps.hi - ps.lo) : 0.5, c);
-        col = c;
-      } else {
-        col = kGrey;
+  parallelfor(n, [&](long long from, long long to) {
+    for (long long a = from; a < to; ++a) {
+      const KindStyle& s = ps.styles[f.kind[a]];
+      double d[3];
+      drawpos(f, a, d);
+      for (int k = 0; k < 3; ++k) ps.xyzr[4 * a + k] = static_cast<float>(d[k]);
+      ps.xyzr[4 * a + 3] = static_cast<float>(s.radius * DRAWUNITS);
+      float c[4];
+      const float* col = s.rgba;
+      if (a == ps.picked) {
+        col = vs.colset0;
+      } else if (byvalue) {
+        const float v = f.value[a];
+        if (std::isfinite(v)) {
+          scalecolour(ColourEnergy, ps.hi > ps.lo ? (v - ps.lo) / (ps.hi - ps.lo) : 0.5, c);
+          col = c;
+        } else {
+          col = kGrey;
+        }
       }
+      for (int k = 0; k < 3; ++k) ps.rgba[4 * a + k] = byte(col[k]);
+      ps.rgba[4 * a + 3] = 255;
     }
-    for (int k = 0; k < 3; ++k) ps.rgba[4 * a + k] = byte(col[k]);
-    ps.rgba[4 * a + 3] = 255;
-  }
+  });
   ps.spheres.upload(ps.xyzr.data(), ps.rgba.data(), n);
   ps.drawn = ps.shown;
   ps.stale = false;

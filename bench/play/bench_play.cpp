@@ -79,8 +79,27 @@ void open(long long n, int frames) {
   zc::big::prepare();
 }
 
+// ZC_PLAY_SHEETS=DIR: the turning frames draw DIR/sheetsN.dump (gentraj.py,
+// one frame of N atoms) instead of the block, a scene of less depth.
 void BM_DrawTurning(benchmark::State& state) {
-  open(state.range(0), 1);
+  const char* sheets = std::getenv("ZC_PLAY_SHEETS");
+  if (sheets) {
+    const std::string path = std::string(sheets) + "/sheets" + std::to_string(state.range(0)) + ".dump";
+    if (!opened) {
+      zc::big::playstart(path.c_str(), "play_bench", 1000, 1000);
+      opened = true;
+    } else {
+      std::string err;
+      ps.traj = zc::frames::Trajectory::open(path, err, [](const std::string&) {});
+      ps.styles.clear();
+    }
+    ps.shown = ps.traj->wait(0);
+    ps.drawn = nullptr;
+    zc::big::prepare();
+    zc::big::fitplay(true);
+  } else {
+    open(state.range(0), 1);
+  }
   for (auto _ : state) {
     zc::vs.spin_x += 2.0f;
     zc::big::PlayDraw();

@@ -232,7 +232,7 @@ void playstart(const char* path, const char* progname, int width, int height) {
     std::fprintf(stderr, "%s\n", err.c_str());
     std::exit(-1);
   }
-  ps.shown = ps.traj->frame(0);
+  ps.shown = ps.traj->first();
   ps.since = std::chrono::steady_clock::now();
   const frames::Frame& f = *ps.shown;
   // The drawing origin: the cell's centre, or the middle of the first frame's atoms.

@@ -69,9 +69,16 @@ std::unique_ptr<Trajectory> Trajectory::open(const std::string& path, std::strin
                                          CACHEMAX);
   t->cache_[0] = f;
   t->used_.push_back(0);
-  t->index_thread_ = std::thread(&Trajectory::indexer, t.get());
-  t->load_thread_ = std::thread(&Trajectory::loader, t.get());
+  t->first_ = f;
   return t;
+}
+
+void Trajectory::start() const {
+  std::call_once(started_, [this] {
+    auto* self = const_cast<Trajectory*>(this);
+    index_thread_ = std::thread(&Trajectory::indexer, self);
+    load_thread_ = std::thread(&Trajectory::loader, self);
+  });
 }
 
 Trajectory::~Trajectory() {
@@ -93,11 +100,13 @@ void Trajectory::say(const std::string& line) {
 }
 
 long long Trajectory::count() const {
+  start();
   std::lock_guard<std::mutex> lock(m_);
   return end_ >= 0 ? std::min(end_, index_.count()) : index_.count();
 }
 
 bool Trajectory::indexed() const {
+  start();
   std::lock_guard<std::mutex> lock(m_);
   return indexed_;
 }
@@ -252,6 +261,7 @@ void Trajectory::loader() {
 }
 
 std::shared_ptr<const Frame> Trajectory::frame(long long k) {
+  start();
   {
     std::lock_guard<std::mutex> lock(m_);
     const auto it = cache_.find(k);
@@ -267,6 +277,7 @@ std::shared_ptr<const Frame> Trajectory::frame(long long k) {
 }
 
 void Trajectory::prefetch(long long k) {
+  start();
   {
     std::lock_guard<std::mutex> lock(m_);
     if (cache_.count(k)) return;
@@ -291,6 +302,7 @@ std::shared_ptr<const Frame> Trajectory::wait(long long k) {
 }
 
 void Trajectory::waitindexed() {
+  start();
   std::unique_lock<std::mutex> lock(m_);
   cv_.wait(lock, [&] { return stop_ || indexed_; });
 }

@@ -34,6 +34,9 @@ public:
 
   const std::string& path() const { return path_; }
   Format format() const { return format_; }
+  // The first frame, read by open. The background reading starts with the
+  // first call of any of the functions after this one.
+  std::shared_ptr<const Frame> first() const { return first_; }
   // Frames found so far; the whole count once indexed() holds.
   long long count() const;
   bool indexed() const;
@@ -60,6 +63,7 @@ private:
   void indexer();
   void loader();
   void say(const std::string& line);
+  void start() const; // the background threads, once
   void endat(long long k, const std::string& why); // the trajectory ends before frame k
 
   std::string path_;
@@ -82,7 +86,9 @@ private:
   long long want_ = -1, ahead_ = -1;
   int generation_ = 0;
   bool stop_ = false;
-  std::thread index_thread_, load_thread_;
+  std::shared_ptr<const Frame> first_;
+  mutable std::once_flag started_;
+  mutable std::thread index_thread_, load_thread_;
 };
 
 } // namespace zc::frames

@@ -69,6 +69,7 @@ std::unique_ptr<Trajectory> Trajectory::open(const std::string& path, std::strin
                                          CACHEMAX);
   t->cache_[0] = f;
   t->used_.push_back(0);
+  t->cached_ = f->bytes();
   t->first_ = f;
   return t;
 }
@@ -251,7 +252,10 @@ void Trajectory::loader() {
       if (gen != generation_) continue;
       cache_[k] = f;
       used_.push_back(k);
-      while (used_.size() > capacity_) {
+      cached_ += f->bytes();
+      // Frames may grow along the file: the bytes bound the cache as well.
+      while (used_.size() > capacity_ || (used_.size() > 2 && cached_ > CACHEBYTES)) {
+        cached_ -= cache_[used_.front()]->bytes();
         cache_.erase(used_.front());
         used_.erase(used_.begin());
       }
@@ -312,6 +316,7 @@ void Trajectory::choose(int q) {
   chosen_ = q;
   cache_.clear();
   used_.clear();
+  cached_ = 0;
   ++generation_;
 }
 

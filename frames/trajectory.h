@@ -83,6 +83,7 @@ private:
   std::map<long long, std::shared_ptr<const Frame>> cache_;
   std::vector<long long> used_; // cached frames, most recent last
   std::size_t capacity_ = 2;
+  std::size_t cached_ = 0; // bytes of the frames in the cache
   long long want_ = -1, ahead_ = -1;
   int generation_ = 0;
   bool stop_ = false;

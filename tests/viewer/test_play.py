@@ -224,3 +224,25 @@ class Play(ViewerCase):
                    r"the trajectory ends at frame 2\.$")
         self.line(p, "E", r"^\(Frame 2/3: ")
         self.assertTrue(p.alive())
+
+
+class PlayLammps(ViewerCase):
+    def test_the_dump_of_a_lammps_export(self):
+        # The export's own step-0 dump has the columns of the run's trajectory.
+        atoms = [(1, 0.1 * i - 0.2, 0.0, 0.0) for i in range(5)] + [(4, 0.0, 0.3, 0.0)]
+        write_model(self.dir, atoms=atoms, cell=(2e-9, 2e-9, 2e-9), nsg=50, gstep=5)
+        r = subprocess.run([BATCH, "--export-lammps", "lmp"], cwd=self.dir,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=STEP)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        p = Program(self.xs, self.dir, [VIEWER, "--play", "lmp/zarncarbon-step0.dump"])
+        self.addCleanup(p.stop)
+        p.window()
+        p.wait_err(r"^\(lmp/zarncarbon-step0\.dump: 1 frame\.\)$")
+        self.assertIn("(Playing lmp/zarncarbon-step0.dump: 6 atoms in the first frame.)",
+                      p.err_lines())
+        # Every per-atom column can colour the atoms; vx comes first after the positions.
+        n = len(p.err_lines())
+        p.key("a")
+        p.wait_err(r"^\(Colours: by vx\.\)$", after=n)
+        p.key("Escape")
+        self.assertEqual(p.wait_exit(), 0)

@@ -1,7 +1,7 @@
 // The trajectory player on large models in a 1000 x 1000 window: a frame
 // drawn while the model turns (10^4, 10^5, 10^6 atoms), and scrubbing, each
 // frame read from the file and drawn (10^6 atoms, 100 frames of a LAMMPS
-// dump). The trajectories are written to a temporary folder first.
+// dump), and the reading alone. The trajectories are written to a temporary folder first.
 // Needs an X display with GLX, e.g.
 //   xvfb-run -s "-screen 0 1280x1024x24 +extension GLX" build/bench/play/play_bench
 #include <benchmark/benchmark.h>
@@ -125,6 +125,24 @@ void BM_Scrub(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Reading alone: each frame of the scrub waited for, the next one asked for ahead.
+void BM_Read(benchmark::State& state) {
+  const int frames = 100;
+  std::string err;
+  auto t = zc::frames::Trajectory::open(writedump(state.range(0), frames), err,
+                                        [](const std::string&) {});
+  t->waitindexed();
+  long long k = 0;
+  for (auto _ : state) {
+    k = (k + 1) % frames;
+    benchmark::DoNotOptimize(t->wait(k));
+    t->prefetch((k + 1) % frames);
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Read)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_DrawTurning)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scrub)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 

@@ -206,7 +206,8 @@ class Play(ViewerCase):
         p.wait_err(r"^\(No atom under the pointer\.\)$", after=n)
 
     def test_files_it_cannot_play(self):
-        open(os.path.join(self.dir, "bad.xyz"), "w").write("2\n\nC 0 0 0\nC nan 0 0\n")
+        with open(os.path.join(self.dir, "bad.xyz"), "w") as f:
+            f.write("2\n\nC 0 0 0\nC nan 0 0\n")
         for args, line in [(["--play", "none.xyz"], "none.xyz: cannot open: No such file or directory"),
                            (["--play", "bad.xyz"],
                             'bad.xyz: frame 0: atom line 2: the coordinate "nan" is not a finite number'),

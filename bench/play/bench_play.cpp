@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,15 +115,26 @@ void BM_Scrub(benchmark::State& state) {
   open(state.range(0), frames);
   ps.traj->waitindexed();
   long long k = 0;
+  using Clock = std::chrono::steady_clock;
+  double waited = 0, prepared = 0;
   for (auto _ : state) {
     k = (k + 1) % frames;
+    const auto t0 = Clock::now();
     ps.shown = ps.traj->wait(k);
     ps.traj->prefetch((k + 1) % frames);
+    const auto t1 = Clock::now();
+    zc::big::prepare();
+    const auto t2 = Clock::now();
     zc::big::PlayDraw();
     glFinish();
+    waited += std::chrono::duration<double>(t1 - t0).count();
+    prepared += std::chrono::duration<double>(t2 - t1).count();
   }
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  // Where a frame's time goes: waiting for its reading, making its drawing data.
+  state.counters["wait_ms"] = 1e3 * waited / n;
+  state.counters["prepare_ms"] = 1e3 * prepared / n;
 }
 
 // Reading alone: each frame of the scrub waited for, the next one asked for ahead.
@@ -142,6 +154,19 @@ void BM_Read(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same frame's drawing data made again and drawn: a scrub without the reading.
+void BM_Redraw(benchmark::State& state) {
+  open(state.range(0), 1);
+  for (auto _ : state) {
+    ps.stale = true;
+    zc::big::PlayDraw();
+    glFinish();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Redraw)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_DrawTurning)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scrub)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);

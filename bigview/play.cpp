@@ -16,6 +16,7 @@
 #include "framecap.h"
 #include "playstate.h"
 #include "printable.h"
+#include "trajectory.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -227,11 +228,20 @@ int playkeys(const char** input, const char** effect, int k) {
 
 void playstart(const char* path, const char* progname, int width, int height) {
   std::string err;
-  ps.traj = frames::Trajectory::open(path, err);
-  if (!ps.traj) {
+  auto t = frames::Trajectory::open(path, err);
+  if (!t) {
     std::fprintf(stderr, "%s\n", err.c_str());
     std::exit(-1);
   }
+  std::fprintf(stderr, "(Playing %s: %lld atoms in the first frame.)\n",
+               printable(path).c_str(), t->first()->n);
+  showsource(std::move(t), progname, width, height);
+}
+
+void showsource(std::unique_ptr<frames::Source> source, const char* progname, int width,
+                int height) {
+  std::string err;
+  ps.traj = std::move(source);
   ps.shown = ps.traj->first();
   ps.since = std::chrono::steady_clock::now();
   const frames::Frame& f = *ps.shown;
@@ -249,8 +259,6 @@ void playstart(const char* path, const char* progname, int width, int height) {
       ps.centre[k] = 0.5 * (lo + hi);
     }
   }
-  std::fprintf(stderr, "(Playing %s: %lld atoms in the first frame.)\n",
-               printable(path).c_str(), f.n);
 
   auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
   vs.xsize = width;
@@ -273,6 +281,10 @@ void playstart(const char* path, const char* progname, int width, int height) {
 
 void playmain(const char* path, const char* progname) {
   playstart(path, progname, vs.xsize, vs.ysize);
+  playloop();
+}
+
+void playloop() {
   auxIdleFunc(PlayIdle);
   auxReshapeFunc(ReshapeWindow);
   auxWheelFunc(WheelZoom);

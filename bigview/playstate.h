@@ -10,7 +10,7 @@
 #include "atomgrid.h"
 #include "impostor.h"
 #include "kindstyle.h"
-#include "trajectory.h"
+#include "source.h"
 
 namespace zc::big {
 
@@ -19,7 +19,7 @@ inline constexpr double SPEEDS[] = {0.5, 1, 2, 5, 10, 20, 50, 0};
 inline constexpr int NSPEEDS = sizeof SPEEDS / sizeof SPEEDS[0];
 
 struct PlayState {
-  std::unique_ptr<frames::Trajectory> traj;
+  std::unique_ptr<frames::Source> traj;
   std::shared_ptr<const frames::Frame> shown; // the frame on screen
   long long want = 0;                         // the frame asked for
   bool announce = false;                      // say which frame it is once it shows

@@ -175,7 +175,6 @@ bool parseatoms(const AtomSink& s, const char* b, const char* e, long long first
       err = "atom line " + std::to_string(f.line + 1) + ": " + f.what;
       return false;
     }
-  (void)count;
   return true;
 }
 

@@ -18,10 +18,11 @@
 #include "frameindex.h"
 #include "kinds.h"
 #include "layout.h"
+#include "source.h"
 
 namespace zc::frames {
 
-class Trajectory {
+class Trajectory : public Source {
 public:
   using Report = std::function<void(const std::string&)>;
 
@@ -30,32 +31,32 @@ public:
   // background threads have to say (stderr when empty).
   static std::unique_ptr<Trajectory> open(const std::string& path, std::string& err,
                                           Report report = nullptr);
-  ~Trajectory();
+  ~Trajectory() override;
 
   const std::string& path() const { return path_; }
   Format format() const { return format_; }
   // The first frame, read by open. The background reading starts with the
   // first call of any of the functions after this one.
-  std::shared_ptr<const Frame> first() const { return first_; }
+  std::shared_ptr<const Frame> first() const override { return first_; }
   // Frames found so far; the whole count once indexed() holds.
-  long long count() const;
-  bool indexed() const;
+  long long count() const override;
+  bool indexed() const override;
   // Frame k when it is at hand; otherwise asks for it and returns null. A
   // frame past the end or unreadable is never at hand.
-  std::shared_ptr<const Frame> frame(long long k);
+  std::shared_ptr<const Frame> frame(long long k) override;
   // Frame k, waiting for it; null when it cannot be read.
-  std::shared_ptr<const Frame> wait(long long k);
+  std::shared_ptr<const Frame> wait(long long k) override;
   // Asks for frame k to be read ahead.
-  void prefetch(long long k);
+  void prefetch(long long k) override;
   // Waits until indexing has finished (tests, benchmarks).
-  void waitindexed();
+  void waitindexed() override;
 
   // The quantities the first frame's columns offer for colouring, and the one
   // the frames carry in value (-1: none). Choosing forgets the frames read.
-  const std::vector<std::string>& quantities() const { return quantities_; }
-  int quantity() const { return chosen_; }
-  void choose(int q);
-  std::vector<Kind> kinds() const { return kinds_.list(); }
+  const std::vector<std::string>& quantities() const override { return quantities_; }
+  int quantity() const override { return chosen_; }
+  void choose(int q) override;
+  std::vector<Kind> kinds() const override { return kinds_.list(); }
 
 private:
   Trajectory() = default;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "play.h"
+#include "trajectory.h"
 #include "playstate.h"
 #include "viewstate.h"
 

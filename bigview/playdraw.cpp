@@ -123,7 +123,7 @@ void statuslines(char (*out)[160]) {
                 vs.O_P ? "perspective" : "ortho", rate);
 }
 
-void overlay_(int w, int h) {
+void overlays(int w, int h) {
   if (!(ps.status || ps.legend || ps.help)) return;
   overlay::begin(w, h);
   const int lh = auxTextHeight(AUX_FONT_FIXED);
@@ -183,9 +183,12 @@ void overlay_(int w, int h) {
       std::snprintf(line, sizeof line, "%-8s %s", in, eff);
       overlay::text(2 * kMargin, y, AUX_FONT_FIXED, kText, line);
     }
-    const char* mouse[3] = {"left button: turn   wheel: zoom   right button: pick an atom",
-                            "Escape: quit", ""};
-    for (int k = 0; k < 2; ++k, y += lh) overlay::text(2 * kMargin, y, AUX_FONT_FIXED, kText, mouse[k]);
+    const char* mouse[2] = {"left button: turn   wheel: zoom   right button: pick an atom",
+                            "Escape: quit"};
+    for (const char* m : mouse) {
+      overlay::text(2 * kMargin, y, AUX_FONT_FIXED, kText, m);
+      y += lh;
+    }
   }
   overlay::end();
 }
@@ -267,7 +270,7 @@ void PlayDraw() {
   bonds();
   glPopMatrix();
   measurefps();
-  overlay_(vs.xsize, vs.ysize);
+  overlays(vs.xsize, vs.ysize);
   auxSwapBuffers();
 }
 

@@ -17,6 +17,9 @@
 #include "stdoutcheck.h"
 #include "viewer.h"
 #include "viewstate.h"
+#ifndef _WIN32
+#include "play.h"
+#endif
 
 namespace {
 
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
   zc::ignore_sigxfsz();
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     zc::usage(stdout);
+    std::printf("\nTrajectories:\n"
+                "  --play FILE      play an extended XYZ or LAMMPS dump trajectory of any size\n"
+                "                   (T in its window lists its keys)\n");
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -50,9 +56,16 @@ int main(int argc, char** argv) {
 
   // Only words that start with "--" are options; the first other word is SPDIV.
   const char* spdivarg = nullptr;
+  const char* playfile = nullptr;
   for (int a = 1; a < argc; ++a) {
     if (std::strncmp(argv[a], "--", 2) != 0) {
       if (!spdivarg) spdivarg = argv[a];
+    } else if (std::strcmp(argv[a], "--play") == 0) {
+      if (a + 1 >= argc) {
+        std::fprintf(stderr, "--play : a trajectory file must follow.\n");
+        return -1;
+      }
+      playfile = argv[++a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
     } else if (!zc::hudoption(argc, argv, a)) {
@@ -63,6 +76,14 @@ int main(int argc, char** argv) {
   }
   const char* title = argc > 0 && argv[0] ? argv[0] : "zarncarbon";
   zc::requiredisplay(title);
+  if (playfile) {
+#ifdef _WIN32
+    std::fprintf(stderr, "--play : not in this build.\n");
+    return -1;
+#else
+    zc::big::playmain(playfile, title);
+#endif
+  }
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
 

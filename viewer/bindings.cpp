@@ -8,6 +8,7 @@
 #include "fitview.h"
 #include "framecap.h"
 #include "hud.h"
+#include "periodic.h"
 #include "pull.h"
 #include "snapshot.h"
 #include "viewer.h"
@@ -81,6 +82,7 @@ const Binding table[] = {
     {0, 'J', Stiffer, nullptr, "J", "spring stiffness x 2"},
     {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
      "in spring mode: the spring lets go"},
+    {0, 'I', ImagesToggle, nullptr, "I", "neighbouring periodic images, faded, on / off"},
 };
 
 // The rows after the table's.

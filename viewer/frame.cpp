@@ -13,6 +13,7 @@
 #include "finite.h"
 #include "hud.h"
 #include "matrixlog.h"
+#include "periodic.h"
 #include "primitives.h"
 #include "pull.h"
 #include "spheremesh.h"
@@ -66,8 +67,6 @@ void mdproceed() {
   }
 }
 
-namespace {
-
 // The shapes' view of the model, taken afresh for every shape: the sphere
 // subdivision changes while the view turns.
 DrawSettings draw_settings() {
@@ -81,6 +80,8 @@ DrawSettings draw_settings() {
   ds.Celz = s.Celz;
   return ds;
 }
+
+namespace {
 
 // The stress ellipsoid of atom a: principal stresses and the rotation whose
 // columns are their directions. False, with m untouched, when the tensor has
@@ -140,6 +141,17 @@ void draw_moved_atom(int a) {
   pace();
 }
 
+// A bond across a periodic face is its minimum image, not a line through the cell.
+void bond(int i, int j, const double* xx, const double* yy, const double* zz) {
+  double a[6], b[6];
+  if (!bondhalves(i, j, a, b)) {
+    bondline(xx[i], yy[i], zz[i], xx[j], yy[j], zz[j]);
+    return;
+  }
+  bondline(a[0], a[1], a[2], a[3], a[4], a[5]);
+  bondline(b[0], b[1], b[2], b[3], b[4], b[5]);
+}
+
 // Each bond is drawn under the view transform applied and undone once more
 // than for the bond before. When undoing it gives back the matrix bit for bit
 // (no rotation, unit zoom), every bond is drawn under one and the same matrix,
@@ -164,14 +176,13 @@ void draw_bonds() {
   if (fixed) {
     spincontrol(0);
     bondrun_begin();
-    for (int k = 0; k < s.Km; ++k)
-      bondline(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]]);
+    for (int k = 0; k < s.Km; ++k) bond(Il[k], Jl[k], xx, yy, zz);
     bondrun_end();
   } else {
     for (int k = 0; k < s.Km; ++k) {
       spincontrol(0);
       bondrun_begin();
-      bondline(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]]);
+      bond(Il[k], Jl[k], xx, yy, zz);
       bondrun_end();
       spincontrol(1);
     }
@@ -271,6 +282,7 @@ void ModelDraw() {
     spheremesh_defer(false);
   }
 
+  drawperiodic();
   drawtether();
   hudframe();
   glFlush();

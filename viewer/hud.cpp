@@ -13,6 +13,7 @@
 #include "huddraw.h"
 #include "hudplot.h"
 #include "hudtext.h"
+#include "periodic.h"
 #include "primitives.h"
 #include "printable.h"
 #include "viewer.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
 constexpr float kGrey[3] = {0.7f, 0.7f, 0.7f};
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kCellGrey[3] = {0.55f, 0.55f, 0.55f};
 constexpr int kMargin = 4;
 
 void countframe() {
@@ -77,6 +79,10 @@ void legendrows() {
     add(MarkBox, in ? vs.whitecolor : vs.yellowcolor,
         in ? "inner box: over zoom %.3g" : "inner box: times zoom %.3g", vs.scale);
     add(MarkSwatch, vs.colset0, vs.SIGN ? "grabbed atom's group" : "grabbed atom");
+    if (nrows < kMaxRows) {
+      add(MarkBox, kCellGrey, "");
+      cellcaption(rows[nrows - 1].text, HUDLINE);
+    }
     if (!vs.STRESS) {
       add(MarkSwatch, colset4, "all 3 principal stresses tensile");
       add(MarkNone, kWhite, "axis = r0 (1 + s/S0), S0 %.3g GPa", s.stress0 * 1e-9);

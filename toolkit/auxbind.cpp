@@ -17,6 +17,7 @@ AUXIDLEPROC idle = nullptr;
 bool took = false;
 unsigned int displaymode = AUX_RGB | AUX_SINGLE;
 int winx = 0, winy = 0, winw = 300, winh = 300;
+int areaw = 300, areah = 300;
 
 namespace {
 
@@ -77,6 +78,8 @@ void run_wheel(int notches) {
 
 void deliver_reshape(int width, int height) {
   took = true;
+  areaw = width;
+  areah = height;
   if (reshape)
     reshape(width, height);
   else
@@ -112,6 +115,8 @@ void auxInitPosition(int x, int y, int width, int height) {
   winy = y;
   winw = width;
   winh = height;
+  areaw = width;
+  areah = height;
 }
 
 void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }

@@ -12,6 +12,7 @@
 #include "pull.h"
 #include "snapshot.h"
 #include "viewer.h"
+#include "viewopts.h"
 
 namespace zc {
 
@@ -132,6 +133,7 @@ void usage(std::FILE* out) {
                "quits). The spring of the m mode starts at 1 eV/A^2 (1/64 to 64).\n"
                "\n");
   hudusage(out);
+  viewusage(out);
   std::fprintf(out, "  --stay           at the end of the run pause with the last frame on screen\n");
   std::fprintf(out, "\n");
   for (int k = 0; k < helprows(); ++k) {

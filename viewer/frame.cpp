@@ -18,6 +18,7 @@
 #include "pull.h"
 #include "spheremesh.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -233,8 +234,11 @@ void ModelDraw() {
   coordaxis();
   glPopMatrix();
 
-  const float tx = (vs.panx1 + vs.panx2) / 2 + (1 - vs.bound_box) * (vs.panx2 - vs.panx1) / 2;
-  const float ty = (vs.pany1 + vs.pany2) / 2 - (1 - vs.bound_box) * (vs.pany2 - vs.pany1) / 2;
+  // In the corner of the volume shown.
+  float v[4];
+  shownvolume(v);
+  const float tx = (v[0] + v[1]) / 2 + (1 - vs.bound_box) * (v[1] - v[0]) / 2;
+  const float ty = (v[2] + v[3]) / 2 - (1 - vs.bound_box) * (v[3] - v[2]) / 2;
   const DrawSettings ds = draw_settings();
   glPushMatrix();
   glTranslatef(tx, ty, 0.0f);

@@ -13,6 +13,7 @@
 #include "runstate.h"
 #include "spheremesh.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace {
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
       if (!spdivarg) spdivarg = argv[a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
-    } else if (!zc::hudoption(argc, argv, a)) {
+    } else if (!zc::hudoption(argc, argv, a) && !zc::viewoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());
       return -1;

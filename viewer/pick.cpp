@@ -5,6 +5,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -15,8 +16,10 @@ namespace {
 void viewunits(float& xv, float& yv) {
   int x, y;
   auxGetMouseLoc(&x, &y);
-  xv = 40.0f * static_cast<float>(x) / static_cast<float>(vs.xsize);
-  yv = -40.0f * static_cast<float>(y) / static_cast<float>(vs.ysize);
+  float across, up;
+  viewunitspan(across, up);
+  xv = 40.0f * static_cast<float>(x) / across;
+  yv = -40.0f * static_cast<float>(y) / up;
 }
 
 // The translation by (tx, ty, 0) in window-aligned space, carried back into

@@ -83,11 +83,11 @@ void on_motion(int x, int y) {
 void on_close() { std::exit(0); }
 
 // Without an idle handler the loop waits for the X connection instead of spinning.
-void wait_for_events() {
+void wait_for_events(int ms = 100) {
   Display* d = glXGetCurrentDisplay();
   if (!d || XPending(d)) return;
   pollfd p{ConnectionNumber(d), POLLIN, 0};
-  poll(&p, 1, 100);
+  poll(&p, 1, ms);
 }
 
 } // namespace
@@ -142,6 +142,8 @@ void auxMainLoop(AUXMAINPROC draw) {
     if (!idle) wait_for_events();
   }
 }
+
+void auxWaitEvent(int ms) { wait_for_events(ms); }
 
 void auxSwapBuffers(void) { glutSwapBuffers(); }
 

@@ -233,6 +233,8 @@ void auxMainLoop(AUXMAINPROC draw) {
   }
 }
 
+void auxWaitEvent(int ms) { MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT); }
+
 void auxSwapBuffers(void) {
   if (displaymode & AUX_DOUBLE)
     SwapBuffers(dc);

@@ -82,6 +82,10 @@ void auxIdleFunc(AUXIDLEPROC handler);
 // returns; closing the window ends the program with status 0.
 [[noreturn]] void auxMainLoop(AUXMAINPROC draw);
 
+// For an idle handler with nothing to do: returns when an event is waiting,
+// or after at most ms milliseconds.
+void auxWaitEvent(int ms);
+
 void auxSwapBuffers(void);
 // Pointer position in pixels from the top-left corner of the drawing area,
 // y growing downwards.

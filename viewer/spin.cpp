@@ -1,13 +1,29 @@
 // The idle callback: picking while the right button is held, else rotation
 // while the left one is, and one frame in every case.
 #include "core.h"
+#include "fitview.h"
 #include "framecap.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
 
+namespace {
+
+// --fit: the first idle call comes after the first reshape, so the fit sees
+// the window it fits into.
+void startview() {
+  if (!vo.fit) return;
+  vo.fit = false;
+  FitView();
+}
+
+} // namespace
+
 void ModelSpin() {
+  startview();
+  if (idlewait()) return;
   if (!framedue()) return;
   if (vs.Move) {
     selectpass();

@@ -11,6 +11,7 @@
 #include "periodic.h"
 #include "pull.h"
 #include "snapshot.h"
+#include "trackball.h"
 #include "viewer.h"
 #include "viewopts.h"
 
@@ -84,6 +85,8 @@ const Binding table[] = {
     {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
      "in spring mode: the spring lets go"},
     {0, 'I', ImagesToggle, nullptr, "I", "neighbouring periodic images, faded, on / off"},
+    {0, 'R', TrackballToggle, nullptr, "R",
+     "left button: trackball (the model follows the pointer) / turn by offset"},
 };
 
 // The rows after the table's.

@@ -9,6 +9,7 @@
 
 #include "core.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -25,6 +26,10 @@ constexpr double kMinExtent = 8.0;
 } // namespace
 
 void WheelZoom(int notches) {
+  if (vo.wheelpointer) {
+    zoomtopointer(notches);
+    return;
+  }
   for (; notches > 0; --notches) ScaleUp();
   for (; notches < 0; ++notches) ScaleDown();
 }

@@ -4,6 +4,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "runstate.h"
 #include "viewer.h"
 #include "viewopts.h"
 #include "viewstate.h"
@@ -61,6 +62,7 @@ void MoveOn() {
   vs.first_y = vs.first0_y = yv;
   vs.diff_x = vs.diff_y = 0.0f;
   vs.Move = 1;
+  rs.dropped = 0;
 }
 
 // The last drag frame has already put the atom where the pointer left it.
@@ -153,6 +155,7 @@ void ModelMove() {
     vs.move_y = static_cast<float>(dY);
   } else {
     vs.move_x = vs.move_y = 0.0f;
+    ++rs.dropped;
   }
   float m[16];
   dragmatrix(vs.move_x, vs.move_y, m);

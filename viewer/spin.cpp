@@ -3,6 +3,7 @@
 #include "core.h"
 #include "fitview.h"
 #include "framecap.h"
+#include "runstate.h"
 #include "viewer.h"
 #include "viewopts.h"
 #include "viewstate.h"
@@ -19,12 +20,26 @@ void startview() {
   FitView();
 }
 
+// Under a frame-rate cap the right button's pick and drag still follow the
+// pointer at the rate of the idle calls, not of the frames, so a drag moves
+// the same whatever the cap; the frames only show it.
+void dragbetween() {
+  if (!vs.Move) return;
+  if (vs.motion == -1)
+    selectpass();
+  else if (!rs.pull)
+    ModelMove();
+}
+
 } // namespace
 
 void ModelSpin() {
   startview();
   if (idlewait()) return;
-  if (!framedue()) return;
+  if (!framedue()) {
+    dragbetween();
+    return;
+  }
   if (vs.Move) {
     selectpass();
     ModelDraw();

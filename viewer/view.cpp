@@ -8,6 +8,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "matrixlog.h"
+#include "trackball.h"
 #include "viewer.h"
 #include "viewopts.h"
 #include "viewstate.h"
@@ -16,6 +17,7 @@ namespace zc {
 
 void spincontrol(int inverse) {
   if (inverse == 0) {
+    trackballapply(0);
     logged_rotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
     logged_rotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
     logged_scalef(vs.scale, vs.scale, vs.scale);
@@ -23,6 +25,7 @@ void spincontrol(int inverse) {
     logged_rotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
     logged_rotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
     logged_scalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
+    trackballapply(1);
   }
 }
 
@@ -32,6 +35,7 @@ void DragOn() {
   auxGetMouseLoc(&x, &y);
   vs.clic_x = static_cast<float>(x);
   vs.clic_y = static_cast<float>(y);
+  trackballpress(x, y);
 }
 
 void DragOff() { vs.Drag = 0; }
@@ -49,6 +53,7 @@ float wrap360(float a) {
 } // namespace
 
 void rotateframe() {
+  if (trackballframe()) return;
   int x, y;
   auxGetMouseLoc(&x, &y);
   vs.spin_x = vs.spin_lx + 20 * (x - vs.clic_x) / vs.xsize;
@@ -150,6 +155,7 @@ void Perspective() {
 void ModelSpinInit() {
   vs.spin_x = vs.spin_y = vs.spin_lx = vs.spin_ly = 0.0f;
   vs.scale = 1.0f;
+  trackballreset();
   vs.panx1 = vs.pany1 = vs.panz1 = -20.0f;
   vs.panx2 = vs.pany2 = vs.panz2 = 20.0f;
   // The reset's own frame is already orthographic, also when it was given in

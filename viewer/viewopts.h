@@ -28,4 +28,8 @@ double shownaspect();
 // Pixels that make 40 view units across and up the window, for the pointer.
 void viewunitspan(float& across, float& up);
 
+// --wheel-to-pointer: zoom by the wheel's notches keeping the point under
+// the pointer where it is (orthographic; in perspective a plain zoom).
+void zoomtopointer(int notches);
+
 } // namespace zc

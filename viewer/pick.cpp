@@ -2,6 +2,8 @@
 // group, through the cell.
 #include "glheaders.h"
 
+#include <cmath>
+
 #include "auxkit.h"
 #include "core.h"
 #include "runstate.h"
@@ -150,9 +152,18 @@ void ModelMove() {
   const float limit = 5e-12f * s.Gstep;
   const double lx = s.Celx * dX;
   const double ly = s.Celx * dY;
-  if (lx * lx + ly * ly <= static_cast<double>(limit) * static_cast<double>(limit)) {
+  const double l2 = lx * lx + ly * ly, lim2 = static_cast<double>(limit) * limit;
+  if (l2 <= lim2) {
     vs.move_x = static_cast<float>(dX);
     vs.move_y = static_cast<float>(dY);
+  } else if (FRAMECAPS[rs.cap] != 0) {
+    // Under a cap the pointer is followed between frames too: a move too
+    // fast is cut to the limit and the rest waits for the next one.
+    const double f = std::sqrt(lim2 / l2);
+    vs.move_x = static_cast<float>(dX * f);
+    vs.move_y = static_cast<float>(dY * f);
+    xv = vs.first_x + static_cast<float>((xv - vs.first_x) * f);
+    yv = vs.first_y + static_cast<float>((yv - vs.first_y) * f);
   } else {
     vs.move_x = vs.move_y = 0.0f;
     ++rs.dropped;

@@ -7,7 +7,7 @@ import re
 import shutil
 import time
 
-from harness import ViewerCase, Program, blobs, lit, solid, wait_for, whole
+from harness import ViewerCase, Program, blobs, solid, wait_for, warm, whole
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 TICK = os.sysconf("SC_CLK_TCK")
@@ -66,12 +66,17 @@ class Idle(ViewerCase):
         p = self.start(["--fit", "--fps", "60", "--hud-log", "hud.txt", "--hud"])
         p.wait_err(r"^\(Fit view: 172 atoms, scale=")
         p.drawn()
-        img = p.shot()
-        ys, xs = (lit(img) & (img.min(axis=2) > 8)).nonzero()
-        # both bodies in the window, filling most of it, about its centre
-        self.assertGreater(max(xs.ptp(), ys.ptp()), 0.8 * 500 * 0.9)
-        self.assertLess(abs((xs.min() + xs.max()) / 2 - 249.5), 25)
-        self.assertLess(abs((ys.min() + ys.max()) / 2 - 249.5), 25)
+        img = p.save_shot("fitted.png")
+        atoms = whole(warm(img))
+        atoms[346:, :4 + 230] = False  # the plots' own orange title
+        ys, xs = atoms.nonzero()
+        # both bodies between the status line (5 lines of 14 pixels and 6) and
+        # the plots (the lowest 30 % and 4 pixels), the flake across most of
+        # the width the legend leaves
+        self.assertGreaterEqual(ys.min(), 76)
+        self.assertLessEqual(ys.max(), 500 - 4 - 150)
+        self.assertGreater(ys.ptp(), 100)
+        self.assertGreater(xs.ptp(), 200)
         with open(log) as f:
             status = [l for l in f if l.startswith("status step")]
         self.assertTrue(status[-1].rstrip().endswith("(cap 60)"), status[-1])

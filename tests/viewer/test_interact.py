@@ -33,15 +33,21 @@ class Interact(ViewerCase):
                                .replace(".", r"\.") + "$", after=n)
                 p.move(x, 250)
                 p.press(3)
-                # 60 pixels at 100 pixels a second, in 4-pixel steps
-                p.path([(x + d, 250) for d in range(4, 61, 4)], pause=0.04)
+                # 60 pixels in 4-pixel steps: without a cap a frame at each
+                # (a frame's motion beyond 9 pixels is dropped, as it always
+                # was); under a cap at 100 pixels a second, whatever the frames
+                points = [(x + d, 250) for d in range(4, 61, 4)]
+                if fps:
+                    p.path(points, pause=0.04)
+                else:
+                    p.walk(points)
                 p.release(3)
                 x += 60
                 at(p, x - 0.5, 249.5)
             # back where it came from, for the next cap
             p.move(x, 250)
             p.press(3)
-            p.path([(x - d, 250) for d in range(4, 61, 4)], pause=0.04)
+            p.walk([(x - d, 250) for d in range(4, 61, 4)])
             p.release(3)
             x -= 60
             at(p, x - 0.5, 249.5)

@@ -60,6 +60,8 @@ void on_special(int key, int x, int y) {
 void on_mouse(int glutbutton, int state, int x, int y) {
   mousex = x;
   mousey = y;
+  const int m = glutGetModifiers();
+  modifiers = ((m & GLUT_ACTIVE_SHIFT) ? AUX_SHIFT : 0) | ((m & GLUT_ACTIVE_CTRL) ? AUX_CTRL : 0);
   int button;
   switch (glutbutton) {
   case GLUT_LEFT_BUTTON: button = AUX_LEFTBUTTON; break;

@@ -18,6 +18,7 @@ bool took = false;
 unsigned int displaymode = AUX_RGB | AUX_SINGLE;
 int winx = 0, winy = 0, winw = 300, winh = 300;
 int areaw = 300, areah = 300;
+int modifiers = 0;
 
 namespace {
 
@@ -124,3 +125,5 @@ void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
 void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
 
 void auxWheelFunc(AUXWHEELPROC handler) { wheel = handler; }
+
+int auxGetModifiers(void) { return modifiers; }

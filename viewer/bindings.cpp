@@ -8,6 +8,7 @@
 #include "fitview.h"
 #include "framecap.h"
 #include "hud.h"
+#include "inspect.h"
 #include "periodic.h"
 #include "pull.h"
 #include "snapshot.h"
@@ -85,6 +86,8 @@ const Binding table[] = {
     {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
      "in spring mode: the spring lets go"},
     {0, 'I', ImagesToggle, nullptr, "I", "neighbouring periodic images, faded, on / off"},
+    {AUX_LEFTBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<Inspect>, "Ctrl + left button",
+     "print the atom under the pointer: index, species, position, speed, energy, pressure"},
     {0, 'R', TrackballToggle, nullptr, "R",
      "left button: trackball (the model follows the pointer) / turn by offset"},
 };

@@ -217,8 +217,11 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
 }
 
 void drawhelp(int w, int h, float top) {
-  const int lh = auxTextHeight(AUX_FONT_SMALL);
   const int n = helprows();
+  // Rows a pixel or two closer where that makes the whole table fit.
+  const int font = auxTextHeight(AUX_FONT_SMALL);
+  const int fit = (h - 8) / (n + 2);
+  const int lh = fit >= font ? font : std::max(fit, font - 2);
   float col = 0;
   for (int k = 0; k < n; ++k) {
     const float iw = static_cast<float>(auxTextWidth(AUX_FONT_SMALL, helprow(k).input));

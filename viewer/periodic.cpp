@@ -97,9 +97,11 @@ void drawimages() {
           fade(atomcolour(a), c);
           DrawObject(GL_RENDER, a, c);
         }
+        // As in the cell itself: a group being dragged is drawn without bonds.
+        const int nbonds = vs.motion != -1 && vs.SIGN != 0 ? 0 : s.Km;
         bondlines_begin(bondcolour);
         bondrun_begin();
-        for (int k = 0; k < s.Km; ++k) {
+        for (int k = 0; k < nbonds; ++k) {
           const int p = s.Il[k], q = s.Jl[k];
           double h1[6], h2[6];
           if (bondhalves(p, q, h1, h2)) {

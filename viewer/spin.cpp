@@ -12,8 +12,8 @@ namespace zc {
 
 namespace {
 
-// --fit: the first idle call comes after the first reshape, so the fit sees
-// the window it fits into.
+// --fit: on the first idle call, before the first frame, in the window size
+// asked for.
 void startview() {
   if (!vo.fit) return;
   vo.fit = false;

@@ -96,7 +96,8 @@ void viewusage(std::FILE* out) {
                "  --fps N          start with the frame-rate cap N of the r key (60, 30, 10, 2)\n"
                "  --fit            start with the view the f key gives\n"
                "  --idle-wait      draw nothing while paused and nothing changes\n"
-               "  --wheel-to-pointer  the mouse wheel zooms towards the point under the pointer\n");
+               "  --wheel-to-pointer\n"
+               "                   the mouse wheel zooms towards the point under the pointer\n");
 }
 
 void shownvolume(float* v) {

@@ -59,27 +59,47 @@ class Window(ViewerCase):
                 self.assertRegex(q.stderr(), r"^--size .* : needs WIDTHxHEIGHT, each 100 to 8192 "
                                              r"pixels\.\n$")
 
+    def test_square_window_unchanged(self):
+        # in the 500 x 500 window the options change no pixel, orthographic or perspective
+        atoms = [(1, 0.0, 0.0, 0.0), (1, 0.094, 0.0, 0.0), (1, -0.3, 0.2, 0.1)]
+        table = [[], ["--keep-aspect"], ["--size", "500x500"],
+                 ["--keep-aspect", "--wheel-to-pointer", "--fps", "0"]]
+        shots = []
+        for args in table:
+            with self.subTest(args=args):
+                p = super().start(args, atoms=atoms, sphere0=1.0)
+                pictures = [p.shot()]
+                p.key("p")
+                p.drawn()
+                pictures.append(p.shot())
+                p.stop()
+                shots.append(pictures)
+                for a, b in zip(shots[0], pictures):
+                    self.assertTrue((a == b).all())
+
     def test_text_grows_with_the_window(self):
         log = os.path.join(self.dir, "hud.txt")
         p = self.start(["--hud", "--hud-log", "hud.txt", "--size", "1000x800"])
 
-        def first_status_line():
+        def temperature_line():
+            """The status line's second line, which stands still while paused (the
+            first shows the frame rate)."""
             with open(log) as f:
                 lines = [l[7:].rstrip("\n") for l in f if l.startswith("status ")]
-            return lines[-5] if lines else None
+            return lines[-4] if lines else None
 
         def right_end(img, rows):
             cols = white(img[rows[0]:rows[1], :]).any(axis=0).nonzero()[0]
             return cols.max() + 1
 
-        # a fixed-width font 9 pixels a character at 1000 x 800, 8 at 500 x 500
+        # a fixed-width font 9 pixels a character, 17 a line, at 1000 x 800;
+        # 8 and 14 at 500 x 500
         p.drawn()
-        line = wait_for(first_status_line, what="a status line")
-        self.assertGreater(len(line), 30)
-        img = p.shot()
-        self.assertAlmostEqual(right_end(img, (0, 17)), 6 + 9 * len(line), delta=9)
+        line = wait_for(temperature_line, what="a status line")
+        self.assertTrue(line.startswith("T "), line)
+        self.assertAlmostEqual(right_end(p.shot(), (21, 35)), 6 + 9 * len(line), delta=9)
         p.xdo("windowsize", p.wid, "500", "500")
         wait_for(lambda: p.shot().shape[:2] == (500, 500), what="the smaller window")
         p.drawn()
-        line = first_status_line()
-        self.assertAlmostEqual(right_end(p.shot(), (0, 14)), 6 + 8 * len(line), delta=8)
+        line = temperature_line()
+        self.assertAlmostEqual(right_end(p.shot(), (18, 29)), 6 + 8 * len(line), delta=8)

@@ -283,7 +283,8 @@ void hudfree(float* r) {
   r[0] = r[1] = 0.0f;
   r[2] = w;
   r[3] = h;
-  const float top = hud.status ? static_cast<float>(NSTATUS * auxTextHeight(AUX_FONT_FIXED) + 6) : 0;
+  const float top =
+      hud.status ? static_cast<float>(NSTATUS * auxTextHeight(AUX_FONT_FIXED) + 6) : 0.0f;
   const float plots = hud.plots ? h - kMargin - plotsheight(vs.ysize) : h;
   legendrows();
   const float lw = nrows ? kMargin + legendwidth() : 0.0f;

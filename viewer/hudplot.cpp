@@ -187,7 +187,8 @@ void drawplots(const History& h, float x, float y, float w, float hgt) {
   // The span's caption only where it fits between the two times, shorter if need be.
   const float room = w - wa - wb - 2 * kLabelGap;
   std::snprintf(label, sizeof label, "t, last %d steps", h.n);
-  if (auxTextWidth(AUX_FONT_SMALL, label) > room) std::snprintf(label, sizeof label, "%d steps", h.n);
+  if (auxTextWidth(AUX_FONT_SMALL, label) > room)
+    std::snprintf(label, sizeof label, "%d steps", h.n);
   const int wl = auxTextWidth(AUX_FONT_SMALL, label);
   const bool fits = wl <= room;
   const float c0 = x + wa + kLabelGap + (room - wl) / 2;

@@ -61,8 +61,8 @@ void Inspect() {
   char group[24] = "";
   if (s.Nkvr[a] >= 0) std::snprintf(group, sizeof group, ", group %d", s.Nkvr[a] + 1);
   std::fprintf(stderr,
-               "(Atom %d: species %d (%s)%s, at (%.4f, %.4f, %.4f) A, speed %.2f m/s, Epot %.5f eV, "
-               "pressure %.4g GPa.)\n",
+               "(Atom %d: species %d (%s)%s, at (%.4f, %.4f, %.4f) A, speed %.2f m/s, "
+               "Epot %.5f eV, pressure %.4g GPa.)\n",
                a, s.Ispe[a], kind(s.Ispe[a]), group, s.X[a] * toA, s.Y[a] * toA, s.Z[a] * toA,
                speed, e, pr);
 }

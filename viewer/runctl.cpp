@@ -26,7 +26,8 @@ void CalcStart() {
     if (rs.finished)
       ended();
     else if (rs.stepped && vs.Intcalc)
-      std::fprintf(stderr, "(Paused after single steps: x continues the run, n takes one more step.)\n");
+      std::fprintf(stderr,
+                   "(Paused after single steps: x continues the run, n takes one more step.)\n");
     return;
   }
   std::fprintf(stderr, "(Calculation starts.)\n");

@@ -70,7 +70,8 @@ bool viewoption(int argc, char** argv, int& a) {
         return true;
       }
     }
-    std::fprintf(stderr, "--fps %s : needs one of the caps of the r key: 0 (none), 60, 30, 10, 2.\n",
+    std::fprintf(stderr,
+                 "--fps %s : needs one of the caps of the r key: 0 (none), 60, 30, 10, 2.\n",
                  printable(v).c_str());
     std::exit(-1);
   }

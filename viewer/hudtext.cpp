@@ -77,7 +77,7 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
     std::snprintf(grab, sizeof grab, "spring %s k %.3g eV/A^2", vs.SIGN ? "group" : "single",
                   spring.k);
   else if (vs.Move && rs.dropped)
-    std::snprintf(grab, sizeof grab, "drag %s, %d moves too fast", vs.SIGN ? "group" : "single",
+    std::snprintf(grab, sizeof grab, "drag %s, %d moves dropped", vs.SIGN ? "group" : "single",
                   rs.dropped);
   else
     std::snprintf(grab, sizeof grab, "drag %s", vs.SIGN ? "group" : "single");

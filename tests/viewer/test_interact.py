@@ -2,6 +2,8 @@
 the same under every frame-rate cap, the trackball (R) and the wheel's zoom
 towards the pointer (--wheel-to-pointer)."""
 
+import os
+
 from harness import ViewerCase, blobs, nearest, solid, wait_for, whole
 
 PX = 12.5  # pixels per drawing unit in the default view
@@ -51,6 +53,21 @@ class Interact(ViewerCase):
             p.release(3)
             x -= 60
             at(p, x - 0.5, 249.5)
+
+    def test_too_fast_without_a_cap_is_counted(self):
+        # without a cap a frame's move beyond 9 pixels is dropped, as it always
+        # was; the status line says so while the button is held
+        p = self.start(["--hud", "--hud-log", "hud.txt"], sphere0=1.5)
+        p.move(250, 250)
+        p.press(3)
+        p.drawn()
+        p.move(300, 250)  # 50 pixels in one frame
+        p.drawn()
+        with open(os.path.join(self.dir, "hud.txt")) as f:
+            status = [l for l in f if l.startswith("status ") and " atoms  " in l]
+        self.assertIn("  drag single, 1 moves dropped  ", status[-1])
+        p.release(3)
+        at(p, 249.5, 249.5)
 
     def test_trackball(self):
         # an atom in front of the centre, 4.5 drawing units towards the viewer

@@ -63,6 +63,8 @@ void on_special(int key, int x, int y) {
 void on_mouse(int glutbutton, int state, int x, int y) {
   mousex = x;
   mousey = y;
+  const int m = glutGetModifiers();
+  modifiers = ((m & GLUT_ACTIVE_SHIFT) ? AUX_SHIFT : 0) | ((m & GLUT_ACTIVE_CTRL) ? AUX_CTRL : 0);
   int button;
   switch (glutbutton) {
   case GLUT_LEFT_BUTTON: button = AUX_LEFTBUTTON; break;
@@ -99,11 +101,11 @@ void on_close() {
 }
 
 // Without an idle handler the loop waits for the X connection instead of spinning.
-void wait_for_events() {
+void wait_for_events(int ms = 100) {
   Display* d = glXGetCurrentDisplay();
   if (!d || XPending(d)) return;
   pollfd p{ConnectionNumber(d), POLLIN, 0};
-  poll(&p, 1, 100);
+  poll(&p, 1, ms);
 }
 
 } // namespace
@@ -159,6 +161,8 @@ void auxMainLoop(AUXMAINPROC draw) {
     if (!idle) wait_for_events();
   }
 }
+
+void auxWaitEvent(int ms) { wait_for_events(ms); }
 
 void auxSwapBuffers(void) { glutSwapBuffers(); }
 

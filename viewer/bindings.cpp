@@ -8,9 +8,13 @@
 #include "fitview.h"
 #include "framecap.h"
 #include "hud.h"
+#include "inspect.h"
+#include "periodic.h"
 #include "pull.h"
 #include "snapshot.h"
+#include "trackball.h"
 #include "viewer.h"
+#include "viewopts.h"
 
 namespace zc {
 
@@ -81,6 +85,11 @@ const Binding table[] = {
     {0, 'J', Stiffer, nullptr, "J", "spring stiffness x 2"},
     {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
      "in spring mode: the spring lets go"},
+    {0, 'I', ImagesToggle, nullptr, "I", "neighbouring periodic images, faded, on / off"},
+    {AUX_LEFTBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<Inspect>, "Ctrl + left button",
+     "print the atom under the pointer: index, species, position, speed, energy, pressure"},
+    {0, 'R', TrackballToggle, nullptr, "R",
+     "left button: trackball (the model follows the pointer) / turn by offset"},
 };
 
 // The rows after the table's.
@@ -130,6 +139,7 @@ void usage(std::FILE* out) {
                "quits). The spring of the m mode starts at 1 eV/A^2 (1/64 to 64).\n"
                "\n");
   hudusage(out);
+  viewusage(out);
   std::fprintf(out, "  --stay           at the end of the run pause with the last frame on screen\n");
   std::fprintf(out, "\n");
   for (int k = 0; k < helprows(); ++k) {

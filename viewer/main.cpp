@@ -16,6 +16,7 @@
 #include "spheremesh.h"
 #include "stdoutcheck.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 #ifndef _WIN32
 #include "play.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
       playfile = argv[++a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
-    } else if (!zc::hudoption(argc, argv, a)) {
+    } else if (!zc::hudoption(argc, argv, a) && !zc::viewoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());
       return -1;

@@ -7,7 +7,6 @@
 #include "auxkit.h"
 #include "bindings.h"
 #include "core.h"
-#include "displaycheck.h"
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
@@ -17,6 +16,10 @@
 #include "stdoutcheck.h"
 #include "viewer.h"
 #include "viewstate.h"
+
+#ifndef _WIN32
+#include "displaycheck.h"
+#endif
 
 namespace {
 
@@ -62,7 +65,9 @@ int main(int argc, char** argv) {
     }
   }
   const char* title = argc > 0 && argv[0] ? argv[0] : "zarncarbon";
-  zc::requiredisplay(title);
+#ifndef _WIN32
+  zc::requiredisplay(title); // Windows always has its desktop
+#endif
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
 

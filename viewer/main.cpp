@@ -7,7 +7,6 @@
 #include "auxkit.h"
 #include "bindings.h"
 #include "core.h"
-#include "displaycheck.h"
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
@@ -20,6 +19,10 @@
 #include "viewstate.h"
 #ifndef _WIN32
 #include "play.h"
+#endif
+
+#ifndef _WIN32
+#include "displaycheck.h"
 #endif
 
 namespace {
@@ -76,7 +79,9 @@ int main(int argc, char** argv) {
     }
   }
   const char* title = argc > 0 && argv[0] ? argv[0] : "zarncarbon";
-  zc::requiredisplay(title);
+#ifndef _WIN32
+  zc::requiredisplay(title); // Windows always has its desktop
+#endif
   if (playfile) {
 #ifdef _WIN32
     std::fprintf(stderr, "--play : not in this build.\n");

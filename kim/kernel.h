@@ -80,8 +80,8 @@ namespace detail {
 struct Acc {
   const Outputs& o;
   // Pair term with g = (dE/dr)/r along d = x_b - x_a: forces, and the virial
-  // g d d split half to each end.
-  void pair(int a, int b, double dx, double dy, double dz, double g) const {
+  // g d d split half to each end. Inlined: it runs a dozen times a bond.
+  [[gnu::always_inline]] void pair(int a, int b, double dx, double dy, double dz, double g) const {
     if (o.forces) {
       double* fa = o.forces + 3 * a;
       double* fb = o.forces + 3 * b;
@@ -174,8 +174,7 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
         e.r2 = e.vx * e.vx + e.vy * e.vy + e.vz * e.vz;
         if (e.r2 > p.r2sq) continue;
         e.r = std::sqrt(e.r2);
-        e.f = fcut(e.r, p.r1, p.r2);
-        e.fd = fcutd(e.r, p.r1, p.r2);
+        fcutboth(e.r, p.r1, p.r2, e.f, e.fd);
         scr.near.push_back(e);
       }
       scr.nearAt[i] = at;

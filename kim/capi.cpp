@@ -2,6 +2,7 @@
 // KIM model does, on neighbour lists handed over as offsets and indices
 // (particle i's neighbours in list l are idx[l][off[l][i] .. off[l][i+1])).
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +37,11 @@ struct Work {
   std::vector<double> f, pv, pe;
   zc::kim::Scratch scratch;
 };
+
+int outofmemory(char* message, int messageSize) {
+  if (message && messageSize > 0) std::snprintf(message, static_cast<std::size_t>(messageSize), "out of memory");
+  return 1;
+}
 
 void fold(double* out, const std::vector<double>& all, const int* owner, int total, int n, int width) {
   if (!out) return;
@@ -82,19 +88,19 @@ ZC_API int zc_kernel_compute(int n, const int* species, const int* contributing,
   if (n < 0)
     st = zc::kim::Status{zc::kim::Fault::neighbourList};
   else
-    st = zc::kim::compute(params(), n, species, contributing, x, neigh, o, scratch);
+    try {
+      st = zc::kim::compute(params(), n, species, contributing, x, neigh, o, scratch);
+    } catch (const std::bad_alloc&) {
+      return outofmemory(message, messageSize);
+    }
   return report(n, st, message, messageSize);
 }
 
-// The same computation on atoms 0 .. n-1 and their periodic images n ..
-// total-1 (image t of atom owner[t]; owner[t] = t for t < n), with the
-// neighbour lists made here: list 0 for every particle, list 1 for the atoms
-// when withLj, else empty. The images' forces and virials are added to their
-// atoms' in particle order; per-atom results have n rows.
-ZC_API int zc_kernel_compute_images(int n, int total, const int* species, const double* x,
-                                    const int* owner, int withLj, double* energy, double* forces,
-                                    double* particleEnergy, double* virial,
-                                    double* particleVirial, char* message, int messageSize) {
+namespace {
+
+int computeimages(int n, int total, const int* species, const double* x, const int* owner, int withLj,
+                  double* energy, double* forces, double* particleEnergy, double* virial,
+                  double* particleVirial, char* message, int messageSize) {
   if (n < 0 || total < n) return report(n, zc::kim::Status{zc::kim::Fault::neighbourList}, message, messageSize);
   for (int t = 0; t < total; ++t)
     if (owner[t] < 0 || owner[t] >= n || (t < n && owner[t] != t))
@@ -134,4 +140,23 @@ ZC_API int zc_kernel_compute_images(int n, int total, const int* species, const 
   if (particleEnergy)
     for (int a = 0; a < n; ++a) particleEnergy[a] = pe[static_cast<std::size_t>(a)];
   return 0;
+}
+
+} // namespace
+
+// The same computation on atoms 0 .. n-1 and their periodic images n ..
+// total-1 (image t of atom owner[t]; owner[t] = t for t < n), with the
+// neighbour lists made here: list 0 for every particle, list 1 for the atoms
+// when withLj, else empty. The images' forces and virials are added to their
+// atoms' in particle order; per-atom results have n rows.
+ZC_API int zc_kernel_compute_images(int n, int total, const int* species, const double* x,
+                                    const int* owner, int withLj, double* energy, double* forces,
+                                    double* particleEnergy, double* virial,
+                                    double* particleVirial, char* message, int messageSize) {
+  try {
+    return computeimages(n, total, species, x, owner, withLj, energy, forces, particleEnergy, virial,
+                         particleVirial, message, messageSize);
+  } catch (const std::bad_alloc&) {
+    return outofmemory(message, messageSize);
+  }
 }

@@ -48,7 +48,7 @@ struct Outputs {
 // vector to it, its distance and the cutoff function there.
 struct Near {
   int k;
-  double vx, vy, vz, r2, r, f, fd;
+  double vx, vy, vz, r2, r, rinv, f, fd; // rinv = 1.0 / r
 };
 
 // A third atom seen from the centre of one bond side.
@@ -174,6 +174,7 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
         e.r2 = e.vx * e.vx + e.vy * e.vy + e.vz * e.vz;
         if (e.r2 > p.r2sq) continue;
         e.r = std::sqrt(e.r2);
+        e.rinv = 1.0 / e.r;
         fcutboth(e.r, p.r1, p.r2, e.f, e.fd);
         scr.near.push_back(e);
       }
@@ -202,7 +203,7 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       }
       Third t;
       t.near = at + m;
-      t.c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * (1.0 / e.r));
+      t.c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * e.rinv);
       angulargdg(t.c, p.ang, t.g, t.gd);
       sum += e.f * t.g;
       buf.push_back(t);
@@ -214,11 +215,12 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   // distances of each triangle (centre i, partner j, third k).
   auto sideforces = [&](int i, int j, double ux, double uy, double uz, double rij,
                         const std::vector<Third>& buf, double dedn) {
+    const double rijinv = 1.0 / rij;
     for (const Third& t : buf) {
       const Near& e = scr.near[t.near];
-      const double rik = e.r, c = t.c;
-      const double qij = (1.0 / rij) * e.f * t.gd * (1.0 / rik - c / rij);
-      const double qik = (1.0 / rik) * (t.g * e.fd + e.f * t.gd * (1.0 / rij - c / rik));
+      const double rik = e.r, rikinv = e.rinv, c = t.c;
+      const double qij = rijinv * e.f * t.gd * (rikinv - c / rij);
+      const double qik = rikinv * (t.g * e.fd + e.f * t.gd * (rijinv - c / rik));
       const double qjk = -e.f * t.gd / (rij * rik);
       acc.pair(i, j, ux, uy, uz, dedn * qij);
       acc.pair(i, e.k, e.vx, e.vy, e.vz, dedn * qik);

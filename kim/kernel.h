@@ -46,13 +46,17 @@ struct Outputs {
 
 // A carbon neighbour within the bond cutoff, seen from one particle: the
 // vector to it, its distance and the cutoff function there.
+// (Empty constructors: the scratch grows by resizing, and what it grows by
+// is written before it is read.)
 struct Near {
+  Near() {}
   int k;
   double vx, vy, vz, r2, r, rinv, f, fd; // rinv = 1.0 / r
 };
 
 // A third atom seen from the centre of one bond side.
 struct Third {
+  Third() {}
   int near; // its entry in Scratch::near (which may grow, so not a pointer)
   double c, g, gd;
 };
@@ -162,11 +166,14 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       const int* nb = nullptr;
       if (!getlist(0, i, nn, nb)) return -1;
       const int at = static_cast<int>(scr.near.size());
+      // Room for the whole list, cut to what it keeps: one call, not one a neighbour.
+      scr.near.resize(static_cast<std::size_t>(at) + static_cast<std::size_t>(nn));
+      int kept = at;
       const double* xi = x + 3 * i;
       for (int m = 0; m < nn; ++m) {
         const int k = nb[m];
         if (spe[k] == kCopper) continue;
-        Near e;
+        Near& e = scr.near[kept];
         e.k = k;
         e.vx = x[3 * k] - xi[0];
         e.vy = x[3 * k + 1] - xi[1];
@@ -176,10 +183,11 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
         e.r = std::sqrt(e.r2);
         e.rinv = 1.0 / e.r;
         fcutboth(e.r, p.r1, p.r2, e.f, e.fd);
-        scr.near.push_back(e);
+        ++kept;
       }
+      scr.near.resize(static_cast<std::size_t>(kept));
       scr.nearAt[i] = at;
-      scr.nearCount[i] = static_cast<int>(scr.near.size()) - at;
+      scr.nearCount[i] = kept - at;
     }
     count = scr.nearCount[i];
     return scr.nearAt[i];
@@ -189,9 +197,10 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   // j, with the angle terms; returns the angular sum of the side i -> j.
   auto side = [&](int i, int j, double ux, double uy, double uz, double rij,
                   std::vector<Third>& buf) {
-    buf.clear();
     int nn = 0;
     const int at = nearof(i, nn);
+    buf.resize(static_cast<std::size_t>(nn > 0 ? nn : 0));
+    int used = 0;
     if (at < 0) return 0.0;
     double sum = 0.0;
     for (int m = 0; m < nn; ++m) {
@@ -201,13 +210,13 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
         st = Status{Fault::coincident, i, e.k};
         return 0.0;
       }
-      Third t;
+      Third& t = buf[used++];
       t.near = at + m;
       t.c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * e.rinv);
       angulargdg(t.c, p.ang, t.g, t.gd);
       sum += e.f * t.g;
-      buf.push_back(t);
     }
+    buf.resize(static_cast<std::size_t>(used));
     return sum;
   };
 

@@ -64,19 +64,22 @@ def images(positions, cell, pbc):
                         for k in range(3)])
     reach = INFLUENCE / spacing
     reps = [int(np.ceil(reach[k])) if pbc[k] else 0 for k in range(3)]
+    # Which atoms each shift along each axis keeps, worked out once per axis:
+    # frac + shift as a whole array would add the same numbers.
+    inside = [{s: (frac[:, a] + float(s) >= -reach[a]) & (frac[:, a] + float(s) <= 1.0 + reach[a])
+               for s in range(-reps[a], reps[a] + 1)} if pbc[a] else None for a in range(3)]
     out_f, owner = [frac], [np.arange(n)]
     for i in range(-reps[0], reps[0] + 1):
         for j in range(-reps[1], reps[1] + 1):
             for k in range(-reps[2], reps[2] + 1):
                 if i == j == k == 0:
                     continue
-                f = frac + np.array([i, j, k], dtype=float)
                 keep = np.ones(n, dtype=bool)
-                for a in range(3):
+                for a, s in enumerate((i, j, k)):
                     if pbc[a]:
-                        keep &= (f[:, a] >= -reach[a]) & (f[:, a] <= 1.0 + reach[a])
+                        keep &= inside[a][s]
                 if keep.any():
-                    out_f.append(f[keep])
+                    out_f.append(frac[keep] + np.array([i, j, k], dtype=float))
                     owner.append(np.nonzero(keep)[0])
     allf = np.concatenate(out_f)
     return allf @ cell, np.concatenate(owner)

@@ -6,21 +6,26 @@
 
 #include "auxkit.h"
 #include "core.h"
-#include "matrixlog.h"
 #include "viewer.h"
 #include "viewstate.h"
 
 namespace zc {
 
+void view_calls(MatrixCall* out) {
+  out[0] = {MatrixCall::Rotate, {vs.spin_x, 0.0f, 0.5f, 1.0f}};
+  out[1] = {MatrixCall::Rotate, {vs.spin_y, 1.0f, 0.0f, 0.0f}};
+  out[2] = {MatrixCall::Scale, {vs.scale, vs.scale, vs.scale, 0.0f}};
+}
+
 void spincontrol(int inverse) {
   if (inverse == 0) {
-    logged_rotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
-    logged_rotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
-    logged_scalef(vs.scale, vs.scale, vs.scale);
+    MatrixCall calls[VIEWCALLS];
+    view_calls(calls);
+    apply_calls(calls, VIEWCALLS);
   } else {
-    logged_rotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
-    logged_rotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
-    logged_scalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
+    glRotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
+    glRotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
+    glScalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
   }
 }
 

@@ -7,8 +7,9 @@
 // order of its operations (P V first or not, fused or not), each clip
 // coordinate is off by at most 8u (|P| |V| |v|)_k, u = 2^-24, here allowed
 // twice over; the division by w and the viewport add a few u of what they
-// handle, and the snap half a step of its grid where GL rounds to the nearest
-// point (llvmpipe converts with round-to-nearest), else a whole step. So
+// handle, and the snap at most a whole step of its grid (half a step where GL
+// rounds to the nearest point, as llvmpipe does: allowing for that measured no
+// faster). So
 // every corner GL rasterises lies within d of the corner computed here, in
 // each window coordinate (our own rounding, far below 1e-9 pixel inside a
 // viewport within 2^14 pixels of the origin, is in d, and that of the
@@ -31,7 +32,6 @@
 #include "visibletris.h"
 
 #include <cmath>
-#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_VISIBLE_AVX2 1
@@ -363,7 +363,7 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   double e[4], reach[4];
   for (int k = 0; k < 4; ++k) {
     e[k] = kClipSlack * (a[k] * box[0] + a[4 + k] * box[1] + a[8 + k] * box[2] + a[12 + k]) +
-           2 * (b[k] * box[0] + b[4 + k] * box[1] + b[8 + k] * box[2] + b[12 + k]);
+           (b[k] * box[0] + b[4 + k] * box[1] + b[8 + k] * box[2] + b[12 + k]);
     reach[k] = std::fabs(m[k]) * box[0] + std::fabs(m[4 + k]) * box[1] + std::fabs(m[8 + k]) * box[2];
   }
   for (int k = 0; k < 3; ++k)
@@ -392,7 +392,7 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   const double s = greater(f.sx, f.sy);
   const double eq = (greater(e[0], e[1]) + e[3]) / wlo + 4 * kU;
   const int bits = view.subpixel_bits < 0 ? 0 : view.subpixel_bits > 16 ? 16 : view.subpixel_bits;
-  const double snap = std::ldexp(view.snaps_to_nearest ? 0.5 : 1.0, -bits);
+  const double snap = std::ldexp(1.0, -bits);
   f.d = s * eq + 2 * kU * (s + greater(std::fabs(f.tx), std::fabs(f.ty))) + snap + kOwn;
   f.affine = m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; // w = 1, exactly in GL too
   f.ccw = view.culled & 1;
@@ -456,9 +456,6 @@ bool window_view(WindowView& view) {
   glGetIntegerv(GL_VIEWPORT, view.viewport);
   view.subpixel_bits = 0; // a whole pixel, should GL not say
   glGetIntegerv(GL_SUBPIXEL_BITS, &view.subpixel_bits);
-  const GLubyte* renderer = glGetString(GL_RENDERER);
-  view.snaps_to_nearest =
-      renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe") != nullptr;
   view.culled = 0;
   if (!glIsEnabled(GL_CULL_FACE)) return true;
   GLint face = 0, front = 0;

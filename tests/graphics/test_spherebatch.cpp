@@ -194,7 +194,7 @@ TEST_F(SphereBatch, SpheresOutsideTheBandsAreLeftOut) {
 // The batch's model-view, from GL's own start, against the one GL makes by
 // the same calls: within the bound, entry by entry, over the view's and an
 // atom's calls at many angles, zooms, shifts and frames, on the identity and
-// on an eye's matrix.
+// on an eye's matrix, and unturned.
 TEST_F(SphereBatch, PlacementBoundHoldsForGLsMatrix) {
   Lcg rng{23};
   double worst = 0; // largest distance over its bound
@@ -204,10 +204,11 @@ TEST_F(SphereBatch, PlacementBoundHoldsForGLsMatrix) {
     GLfloat start[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, start);
     const float zoom = static_cast<float>(std::exp(rng.in(-2, 3)));
+    const bool turned = trial % 5 != 4; // unturned, as the view starts
     const zc::MatrixCall calls[5] = {
         {zc::MatrixCall::Translate, {static_cast<float>(rng.in(-9, 9)), static_cast<float>(rng.in(-9, 9)), 0.0f, 0.0f}},
-        {zc::MatrixCall::Rotate, {static_cast<float>(rng.in(-370, 370)), 0.0f, 0.5f, 1.0f}},
-        {zc::MatrixCall::Rotate, {static_cast<float>(rng.in(-370, 370)), 1.0f, 0.0f, 0.0f}},
+        {zc::MatrixCall::Rotate, {turned ? static_cast<float>(rng.in(-370, 370)) : 0.0f, 0.0f, 0.5f, 1.0f}},
+        {zc::MatrixCall::Rotate, {turned ? static_cast<float>(rng.in(-370, 370)) : 0.0f, 1.0f, 0.0f, 0.0f}},
         {zc::MatrixCall::Scale, {zoom, zoom, zoom, 0.0f}},
         {zc::MatrixCall::Translate, {static_cast<float>(rng.in(-30, 30)), static_cast<float>(rng.in(-30, 30)), static_cast<float>(rng.in(-30, 30)), 0.0f}},
     };

@@ -35,26 +35,28 @@ inline void segment(GLfloat ax, GLfloat ay, GLfloat az, GLfloat bx, GLfloat by, 
 
 } // namespace
 
-void CuSphere(const DrawSettings& ds, double s1, double s2, double s3) {
+bool atom_semiaxes(const DrawSettings& ds, double s1, double s2, double s3, double* r) {
   const double sphere0 = ds.sphere0;
   const double stress0 = ds.stress0;
-  struct {
-    double r1, r2, r3;
-  } e{sphere0, sphere0, sphere0};
+  r[0] = r[1] = r[2] = sphere0;
   // Without a reference stress the atom stays a plain sphere.
-  if (stress0 != 0.0) {
-    e.r1 = sphere0 * (1.0 + s1 / stress0);
-    e.r2 = sphere0 * (1.0 + s2 / stress0);
-    e.r3 = sphere0 * (1.0 + s3 / stress0);
-    if (e.r1 > sphere0 && e.r2 > sphere0 && e.r3 > sphere0) glColor4fv(colset4);
-    // Compression (or a stress that is not a number) never shrinks an atom.
-    if (!(e.r1 >= sphere0)) e.r1 = sphere0;
-    if (!(e.r2 >= sphere0)) e.r2 = sphere0;
-    if (!(e.r3 >= sphere0)) e.r3 = sphere0;
-  }
+  if (stress0 == 0.0) return false;
+  r[0] = sphere0 * (1.0 + s1 / stress0);
+  r[1] = sphere0 * (1.0 + s2 / stress0);
+  r[2] = sphere0 * (1.0 + s3 / stress0);
+  const bool stretched = r[0] > sphere0 && r[1] > sphere0 && r[2] > sphere0;
+  // Compression (or a stress that is not a number) never shrinks an atom.
+  for (int k = 0; k < 3; ++k)
+    if (!(r[k] >= sphere0)) r[k] = sphere0;
+  return stretched;
+}
+
+void CuSphere(const DrawSettings& ds, double s1, double s2, double s3) {
+  double r[3];
+  if (atom_semiaxes(ds, s1, s2, s3, r)) glColor4fv(colset4);
   const int n = ds.spdiv;
   if (n <= 0) return;
-  spheremesh(e.r1, e.r2, e.r3, n, ds.visible_only);
+  spheremesh(r[0], r[1], r[2], n, ds.visible_only);
 }
 
 void Cylinder(double x1, double y1, double z1, double x2, double y2, double z2,

@@ -29,6 +29,10 @@ struct DrawSettings {
   bool visible_only = false;
 };
 
+// The semi-axes of an atom from its principal stresses, into r; true when all
+// three stresses stretch it, which shows it in colset4.
+bool atom_semiaxes(const DrawSettings& ds, double s1, double s2, double s3, double* r);
+
 // An atom centred on the origin with semi-axes along x, y and z, from the
 // principal stresses s1 <= s2 <= s3 (zeros for a plain sphere). Sets colset4
 // when all three stresses stretch the atom.

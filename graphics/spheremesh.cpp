@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "matrixlog.h"
+#include "placement.h"
 #include "visibletris.h"
 #include "workpool.h"
 
@@ -205,20 +205,14 @@ void draw_arrays(const GLfloat* vertex, const GLfloat* normal, int count, const 
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-// Deferred spheres: while the atoms are sent, each sphere is recorded with
-// the state its draw depends on; its vertices and visible triangles are then
-// found on a few threads, each job into its own buffers, and the spheres drawn
-// in their order under the same colour, their matrices made again by the same
-// calls (matrixlog.h). The same floats reach GL in the same order and state,
-// so the picture is the same.
+// A batch: each sphere's vertices and visible triangles are found on a few
+// threads, each job into its own buffers, while the drawing thread sends the
+// spheres before it, in their order, each under the calls of its record. The
+// same floats reach GL in the same order and state as for the spheres drawn
+// one by one, so the picture is the same.
 struct Job {
-  double r1, r2, r3;
-  WindowView view;
-  GLfloat colour[4];
-  bool flush_after; // a glFlush followed this sphere
-  int owner;        // the job whose vertices this one shares (equal radii)
-  MatrixOp place[MATRIXLOG_MAXOPS]; // how its matrix was made
-  int places;
+  const SphereRecord* rec;
+  int owner; // the job whose vertices this one shares (equal radii)
   std::vector<GLfloat> vertex, normal;
   std::vector<double> px, py, pz;
   double box[3];
@@ -230,36 +224,29 @@ struct Job {
   std::atomic<int> built{0}, done{0};
 };
 
-bool deferring = false;
+struct Batch {
+  const MatrixCall* view;
+  int view_calls;
+  bool filter;       // the target is one the filter reasons about
+  WindowView target; // with the model-view the spheres are placed from
+} batch;
+
 // Never freed, like the pool: exit() can come from inside a GL call (an X I/O
 // error) while the workers are still on a batch.
 std::vector<std::unique_ptr<Job>>& jobs = *new std::vector<std::unique_ptr<Job>>;
-int used = 0; // jobs recorded since the last draw
 
-bool record(double r1, double r2, double r3) {
-  GLint mode = 0;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  if (mode != GL_MODELVIEW || mesh.count == 0) return false;
-  if (used == static_cast<int>(jobs.size())) jobs.push_back(std::make_unique<Job>());
-  Job& j = *jobs[used];
-  j.places = matrixlog_path(j.place, MATRIXLOG_MAXOPS);
-  if (j.places < 0) return false;
-  if (used > 0) {
-    // Nothing but the model-view has changed since the sphere before.
-    j.view = jobs[used - 1]->view;
-    glGetFloatv(GL_MODELVIEW_MATRIX, j.view.modelview);
-  } else if (!window_view(j.view)) {
-    return false;
-  }
-  glGetFloatv(GL_CURRENT_COLOR, j.colour);
-  j.r1 = r1;
-  j.r2 = r2;
-  j.r3 = r3;
-  j.flush_after = false;
-  const Job* prev = used > 0 ? jobs[used - 1].get() : nullptr;
-  j.owner = prev && prev->r1 == r1 && prev->r2 == r2 && prev->r3 == r3 ? prev->owner : used;
+void prepare(int k, const SphereRecord* rec) {
+  if (k == static_cast<int>(jobs.size())) jobs.push_back(std::make_unique<Job>());
+  Job& j = *jobs[k];
+  j.rec = rec;
+  const Job* prev = k > 0 ? jobs[k - 1].get() : nullptr;
+  const double* r = rec->radius;
+  j.owner = prev && prev->rec->radius[0] == r[0] && prev->rec->radius[1] == r[1] &&
+                    prev->rec->radius[2] == r[2]
+                ? prev->owner
+                : k;
   const size_t corners = static_cast<size_t>(mesh.n + 1) * (2 * mesh.n + 1);
-  if (j.owner == used && j.vertex.size() < 3 * corners) {
+  if (j.owner == k && j.vertex.size() < 3 * corners) {
     j.vertex.resize(3 * corners);
     j.normal.resize(3 * corners);
     j.px.resize(corners);
@@ -274,23 +261,50 @@ bool record(double r1, double r2, double r3) {
   }
   j.built.store(0, std::memory_order_relaxed);
   j.done.store(0, std::memory_order_relaxed);
-  ++used;
-  return true;
+}
+
+// The model-view GL will hold for the sphere, worked out as GL makes it.
+void placed_view(const SphereRecord& r, WindowView& view) {
+  Placed p;
+  for (int k = 0; k < 16; ++k) {
+    p.m[k] = batch.target.modelview[k];
+    p.e[k] = batch.target.modelview_error[k];
+  }
+  if (r.shifted) {
+    const MatrixCall shift{MatrixCall::Translate, {r.shift[0], r.shift[1], r.shift[2], 0}};
+    place_calls(p, &shift, 1);
+  }
+  place_calls(p, batch.view, batch.view_calls);
+  const MatrixCall centre{MatrixCall::Translate, {r.centre[0], r.centre[1], r.centre[2], 0}};
+  place_calls(p, &centre, 1);
+  place_multiply(p, r.frame);
+  for (int k = 0; k < 16; ++k) {
+    view.modelview[k] = p.m[k];
+    view.modelview_error[k] = p.e[k];
+  }
 }
 
 void run_job(int k, void*) {
   Job& j = *jobs[k];
   Job& o = *jobs[j.owner];
   if (j.owner == k) {
+    const double* r = j.rec->radius;
     build_into({j.vertex.data(), j.normal.data(), j.px.data(), j.py.data(), j.pz.data(), j.box},
-               j.r1, j.r2, j.r3);
+               r[0], r[1], r[2]);
     j.built.store(1, std::memory_order_release);
   } else {
     // The owner came earlier and is being built already.
     while (o.built.load(std::memory_order_acquire) == 0) WorkPool::pause();
   }
+  if (!batch.filter) {
+    j.count = mesh.count;
+    j.done.store(1, std::memory_order_release);
+    return;
+  }
+  WindowView view = batch.target;
+  placed_view(*j.rec, view);
   const SphereCorners corners{mesh.n, o.px.data(), o.py.data(), o.pz.data(), {o.box[0], o.box[1], o.box[2]}};
-  j.count = visible_triangles(j.view, corners, mesh.index, mesh.count, j.shown.data());
+  j.count = visible_triangles(view, corners, mesh.index, mesh.count, j.shown.data());
   // GL shades each vertex on its own, and would shade every one in the range
   // the indices span: only the used ones are sent, the same floats, and the
   // triangles keep their corners' order.
@@ -313,21 +327,12 @@ void run_job(int k, void*) {
   j.done.store(1, std::memory_order_release);
 }
 
-void draw_jobs() {
-  if (used == 0) return;
+// The jobs of one run of spheres of one subdivision, whose tables are built.
+void draw_run(int jobs_in_run) {
   WorkPool* pool = WorkPool::get();
-  if (pool) pool->start(used, run_job, nullptr);
-  GLfloat colour[4];
-  glGetFloatv(GL_CURRENT_COLOR, colour);
-  GLint mode = 0;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  if (mode != GL_MODELVIEW) glMatrixMode(GL_MODELVIEW);
-  // Turned on once for the batch: each change of the array state costs the
-  // driver a new look at the arrays on the next draw.
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
+  if (pool) pool->start(jobs_in_run, run_job, nullptr);
   int mine = 0; // the jobs this thread runs when there is no pool
-  for (int k = 0; k < used; ++k) {
+  for (int k = 0; k < jobs_in_run; ++k) {
     Job& j = *jobs[k];
     while (j.done.load(std::memory_order_acquire) == 0) {
       // Only what is drawn next: the workers are ahead on the rest.
@@ -337,60 +342,63 @@ void draw_jobs() {
       else
         WorkPool::pause();
     }
-    if (j.count > 0) {
-      glPushMatrix();
-      matrixlog_replay(j.place, j.places);
-      glColor4fv(j.colour);
+    if (j.count == 0) continue;
+    const SphereRecord& r = *j.rec;
+    glPushMatrix();
+    if (r.shifted) glTranslatef(r.shift[0], r.shift[1], r.shift[2]);
+    apply_calls(batch.view, batch.view_calls);
+    glTranslatef(r.centre[0], r.centre[1], r.centre[2]);
+    glMultMatrixd(r.frame);
+    glColor4fv(r.colour);
+    if (batch.filter) {
       glVertexPointer(3, GL_FLOAT, 0, j.used_vertex.data());
       glNormalPointer(GL_FLOAT, 0, j.used_normal.data());
       glDrawElements(GL_TRIANGLES, j.count, GL_UNSIGNED_SHORT, j.shown.data());
-      glPopMatrix();
+    } else {
+      const Job& o = *jobs[j.owner];
+      glVertexPointer(3, GL_FLOAT, 0, o.vertex.data());
+      glNormalPointer(GL_FLOAT, 0, o.normal.data());
+      glDrawElements(GL_TRIANGLES, j.count, GL_UNSIGNED_SHORT, mesh.index);
     }
-    if (j.flush_after) glFlush();
+    glPopMatrix();
   }
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  if (mode != GL_MODELVIEW) glMatrixMode(static_cast<GLenum>(mode));
-  glColor4fv(colour);
   if (pool) pool->wait_idle();
-  used = 0;
 }
 
 } // namespace
 
-void spheremesh_defer(bool on) {
-  if (!on) draw_jobs();
-  deferring = on && WorkPool::get() != nullptr;
-  matrixlog_record(deferring);
-}
-
-void spheremesh_flush_point() {
-  if (used > 0)
-    jobs[used - 1]->flush_after = true;
-  else
-    glFlush();
+void draw_spheres(const MatrixCall* view, int view_calls, const SphereRecord* spheres, int count) {
+  if (count <= 0) return;
+  batch.view = view;
+  batch.view_calls = view_calls;
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  // Placed on another matrix, the spheres are drawn whole.
+  batch.filter = mode == GL_MODELVIEW && window_view(batch.target);
+  // Turned on once for the batch: each change of the array state costs the
+  // driver a new look at the arrays on the next draw.
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  for (int k = 0; k < count;) {
+    const int n = spheres[k].bands;
+    int end = k + 1;
+    while (end < count && spheres[end].bands == n) ++end;
+    if (n >= 1 && n <= SPDIVMAX) {
+      if (n != mesh.n) build_tables(n);
+      if (mesh.count > 0) {
+        for (int q = k; q < end; ++q) prepare(q - k, &spheres[q]);
+        draw_run(end - k);
+      }
+    }
+    k = end;
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glColor4fv(spheres[count - 1].colour);
 }
 
 void spheremesh(double r1, double r2, double r3, int n, bool visible_only) {
   if (n < 1 || n > SPDIVMAX) return;
-  if (deferring) {
-    // The tables are shared by every sphere recorded.
-    if (visible_only && (used == 0 || n == mesh.n)) {
-      if (n != mesh.n) build_tables(n);
-      if (record(r1, r2, r3)) return;
-    }
-    // What is drawn now comes after what was recorded, which is put in place
-    // from the matrix current when recording began.
-    if (used > 0) {
-      GLint mode = 0;
-      glGetIntegerv(GL_MATRIX_MODE, &mode);
-      if (mode != GL_MODELVIEW) glMatrixMode(GL_MODELVIEW);
-      const bool unwound = matrixlog_unwind();
-      draw_jobs();
-      if (unwound) matrixlog_restore();
-      if (mode != GL_MODELVIEW) glMatrixMode(static_cast<GLenum>(mode));
-    }
-  }
   if (n != mesh.n) build_tables(n);
   // Plain spheres all share one set of vertices.
   if (!mesh.filled || r1 != mesh.r1 || r2 != mesh.r2 || r3 != mesh.r3)

@@ -3,6 +3,8 @@
 // into, drawn with one call and with each shared vertex shaded once.
 #pragma once
 
+#include "placement.h"
+
 namespace zc {
 
 // The most latitude bands an atom sphere can have.
@@ -17,15 +19,24 @@ inline constexpr int SPDIVMAX = 64;
 // current GL state are sent (visibletris.h): the same picture, less work.
 void spheremesh(double r1, double r2, double r3, int n, bool visible_only = false);
 
-// While on, the visible_only spheres are recorded rather than drawn, and are
-// built on worker threads and drawn, in their order and with the same pixels,
-// when it is turned off or anything else goes through spheremesh. Nothing but
-// spheres, their colours and the logged model-view calls (matrixlog.h) may
-// be sent to GL meanwhile: the spheres after the first take its projection,
-// viewport and cull state.
-void spheremesh_defer(bool on);
+// One atom sphere or stress ellipsoid of a batch, placed from the current
+// matrix by glTranslatef(shift) (when shifted), the batch's view calls,
+// glTranslatef(centre) and glMultMatrixd(frame), in this order.
+struct SphereRecord {
+  bool shifted;
+  float shift[3];
+  float centre[3];
+  double frame[16]; // column-major, like GL's
+  double radius[3]; // semi-axes along the frame's x, y and z
+  int bands;        // none drawn outside 1 .. SPDIVMAX
+  float colour[4];
+};
 
-// A glFlush now, or, while spheres are recorded, after the last one is drawn.
-void spheremesh_flush_point();
+// Draws the spheres in their order, each in its colour and with only the
+// triangles that can reach a pixel (visibletris.h): the same pixels as each
+// drawn whole under the same calls. Worker threads build each one's vertices
+// and pick its triangles while the ones before it are sent. Leaves the matrix
+// as it was and the last sphere's colour current.
+void draw_spheres(const MatrixCall* view, int view_calls, const SphereRecord* spheres, int count);
 
 } // namespace zc

@@ -7,8 +7,9 @@
 // order of its operations (P V first or not, fused or not), each clip
 // coordinate is off by at most 8u (|P| |V| |v|)_k, u = 2^-24, here allowed
 // twice over; the division by w and the viewport add a few u of what they
-// handle, and the snap half a step of its grid where GL rounds to the nearest
-// point (llvmpipe converts with round-to-nearest), else a whole step. So
+// handle, and the snap at most a whole step of its grid (half a step where GL
+// rounds to the nearest point, as llvmpipe does: allowing for that measured no
+// faster). So
 // every corner GL rasterises lies within d of the corner computed here, in
 // each window coordinate (our own rounding, far below 1e-9 pixel inside a
 // viewport within 2^14 pixels of the origin, is in d, and that of the
@@ -31,7 +32,6 @@
 #include "visibletris.h"
 
 #include <cmath>
-#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_VISIBLE_AVX2 1
@@ -339,18 +339,22 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   beyond = false;
   const GLint* vp = view.viewport;
   if (!(std::fabs(vp[0]) + vp[2] <= kFar && std::fabs(vp[1]) + vp[3] <= kFar)) return false;
-  // M = P V and the bound |P| |V|, column-major like GL's.
-  double a[16];
+  // M = P V, the bound |P| |V| over any V GL may hold, and how far |P| times
+  // that V's distance from ours moves a clip coordinate; column-major like GL's.
+  double a[16], b[16];
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) {
-      double s = 0, t = 0;
+      double s = 0, t = 0, q = 0;
       for (int k = 0; k < 4; ++k) {
         const double p = view.projection[4 * k + r], v = view.modelview[4 * c + k];
+        const double dv = view.modelview_error[4 * c + k];
         s += p * v;
-        t += std::fabs(p) * std::fabs(v);
+        t += std::fabs(p) * (std::fabs(v) + dv);
+        q += std::fabs(p) * dv;
       }
       f.m[4 * c + r] = s;
       a[4 * c + r] = t;
+      b[4 * c + r] = q;
     }
   const double* m = f.m;
   const double* box = g.box;
@@ -358,7 +362,8 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   // far from the box's centre it reaches.
   double e[4], reach[4];
   for (int k = 0; k < 4; ++k) {
-    e[k] = kClipSlack * (a[k] * box[0] + a[4 + k] * box[1] + a[8 + k] * box[2] + a[12 + k]);
+    e[k] = kClipSlack * (a[k] * box[0] + a[4 + k] * box[1] + a[8 + k] * box[2] + a[12 + k]) +
+           (b[k] * box[0] + b[4 + k] * box[1] + b[8 + k] * box[2] + b[12 + k]);
     reach[k] = std::fabs(m[k]) * box[0] + std::fabs(m[4 + k]) * box[1] + std::fabs(m[8 + k]) * box[2];
   }
   for (int k = 0; k < 3; ++k)
@@ -387,7 +392,7 @@ bool window_map(const WindowView& view, const SphereCorners& g, Map& f, bool& be
   const double s = greater(f.sx, f.sy);
   const double eq = (greater(e[0], e[1]) + e[3]) / wlo + 4 * kU;
   const int bits = view.subpixel_bits < 0 ? 0 : view.subpixel_bits > 16 ? 16 : view.subpixel_bits;
-  const double snap = std::ldexp(view.snaps_to_nearest ? 0.5 : 1.0, -bits);
+  const double snap = std::ldexp(1.0, -bits);
   f.d = s * eq + 2 * kU * (s + greater(std::fabs(f.tx), std::fabs(f.ty))) + snap + kOwn;
   f.affine = m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; // w = 1, exactly in GL too
   f.ccw = view.culled & 1;
@@ -442,13 +447,15 @@ bool window_view(WindowView& view) {
   glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
   if (samples != 0) return false;
   glGetFloatv(GL_PROJECTION_MATRIX, view.projection);
-  glGetFloatv(GL_MODELVIEW_MATRIX, view.modelview);
+  GLfloat modelview[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  for (int k = 0; k < 16; ++k) {
+    view.modelview[k] = modelview[k];
+    view.modelview_error[k] = 0;
+  }
   glGetIntegerv(GL_VIEWPORT, view.viewport);
   view.subpixel_bits = 0; // a whole pixel, should GL not say
   glGetIntegerv(GL_SUBPIXEL_BITS, &view.subpixel_bits);
-  const GLubyte* renderer = glGetString(GL_RENDERER);
-  view.snaps_to_nearest =
-      renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe") != nullptr;
   view.culled = 0;
   if (!glIsEnabled(GL_CULL_FACE)) return true;
   GLint face = 0, front = 0;

@@ -11,17 +11,18 @@
 namespace zc {
 
 // What decides where GL puts a corner: the projection and model-view matrices
-// (column-major, as GL holds them), the viewport, the bits of the grid GL
-// snaps window positions to (GL_SUBPIXEL_BITS), whether it snaps to the
-// nearest point of that grid (known of Mesa's llvmpipe; else a position may
-// move by a whole step), and which windings it culls (bit 0
-// counter-clockwise, bit 1 clockwise, in window coordinates).
+// (column-major, as GL holds them; the model-view may instead be one worked
+// out apart from GL, with a bound on how far GL's floats are from each entry),
+// the viewport, the bits of the grid GL snaps window positions to
+// (GL_SUBPIXEL_BITS; a position may move by a whole step of it), and which
+// windings it culls (bit 0 counter-clockwise, bit 1 clockwise, in window
+// coordinates).
 struct WindowView {
   GLfloat projection[16];
-  GLfloat modelview[16];
+  double modelview[16];
+  double modelview_error[16];
   GLint viewport[4];
   int subpixel_bits;
-  bool snaps_to_nearest;
   int culled;
 };
 

@@ -12,7 +12,6 @@
 #include "core.h"
 #include "finite.h"
 #include "hud.h"
-#include "matrixlog.h"
 #include "periodic.h"
 #include "primitives.h"
 #include "pull.h"
@@ -110,36 +109,41 @@ bool ellipsoid(int a, double& s1, double& s2, double& s3, double* m) {
   return true;
 }
 
-// A software rasteriser starts on what it has been sent only when flushed:
-// handing it the atoms in parts lets it draw the first while the rest are
-// sent. The picture is the same, drawn in the same order. Each flush wakes
-// every rasteriser thread, and the frame waits while the last part is drawn:
-// parts ending at 45 % and 85 % of the atoms measured fastest at 200 atoms.
-int atoms_sent = 0; // in this frame
-
-void pace() {
-  ++atoms_sent;
-  const int n = sim.Nshow;
-  if (atoms_sent == n * 9 / 20 || atoms_sent == n * 17 / 20) spheremesh_flush_point();
+// The atom's principal stresses and frame, as its sphere is drawn.
+void atom_frame(int a, double& s1, double& s2, double& s3, double* m) {
+  s1 = s2 = s3 = 0.0;
+  for (int k = 0; k < 16; ++k) m[k] = k % 5 == 0 ? 1.0 : 0.0;
+  if (!vs.STRESS && !ellipsoid(a, s1, s2, s3, m)) s1 = s2 = s3 = 0.0;
 }
 
-// The atoms' matrices go through the log, so that their spheres can be drawn
-// later in the same place.
-void draw_atom(int a, const float* colour) {
-  logged_push();
-  spincontrol(0);
-  DrawObject(GL_RENDER, a, colour);
-  logged_pop();
-  pace();
+// The frame's atoms go to the renderer in one batch, placed by the same
+// calls as one drawn with DrawObject under the view transform.
+SphereRecord atoms[NMAX];
+int natoms = 0;
+
+void add_atom(int a, const float* colour, bool moved) {
+  if (natoms == NMAX) return;
+  const State& s = sim;
+  SphereRecord& r = atoms[natoms++];
+  double s1, s2, s3;
+  atom_frame(a, s1, s2, s3, r.frame);
+  const bool stretched = atom_semiaxes(draw_settings(), s1, s2, s3, r.radius);
+  r.shifted = moved;
+  r.shift[0] = vs.move_x;
+  r.shift[1] = vs.move_y;
+  r.shift[2] = 0.0f;
+  r.centre[0] = static_cast<float>(s.xx[a]);
+  r.centre[1] = static_cast<float>(s.yy[a]);
+  r.centre[2] = static_cast<float>(s.zz[a]);
+  r.bands = s.spdiv;
+  for (int k = 0; k < 4; ++k) r.colour[k] = stretched ? colset4[k] : colour[k];
 }
 
-void draw_moved_atom(int a) {
-  logged_push();
-  logged_translatef(vs.move_x, vs.move_y, 0.0f);
-  spincontrol(0);
-  DrawObject(GL_RENDER, a, vs.colset0);
-  logged_pop();
-  pace();
+void draw_atoms() {
+  MatrixCall view[VIEWCALLS];
+  const int calls = view_calls(view);
+  draw_spheres(view, calls, atoms, natoms);
+  natoms = 0;
 }
 
 // A bond across a periodic face is its minimum image, not a line through the cell.
@@ -196,19 +200,18 @@ void draw_bonds() {
 
 void DrawObject(int mode, int a, const float* colour) {
   const State& s = sim;
-  double s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  if (!vs.STRESS && !ellipsoid(a, s1, s2, s3, m)) s1 = s2 = s3 = 0.0;
+  double s1, s2, s3, m[16];
+  atom_frame(a, s1, s2, s3, m);
   if (mode == GL_SELECT) glLoadName(static_cast<GLuint>(a));
   glColor4fv(colour);
-  logged_push();
-  logged_translatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
-                    static_cast<float>(s.zz[a]));
-  logged_multd(m);
+  glPushMatrix();
+  glTranslatef(static_cast<float>(s.xx[a]), static_cast<float>(s.yy[a]),
+               static_cast<float>(s.zz[a]));
+  glMultMatrixd(m);
   DrawSettings ds = draw_settings();
   ds.visible_only = mode == GL_RENDER;
   CuSphere(ds, s1, s2, s3);
-  logged_pop();
+  glPopMatrix();
 }
 
 void GetViewInfo() {
@@ -254,24 +257,21 @@ void ModelDraw() {
 
   mdproceed();
   paintatoms();
-  atoms_sent = 0;
   const int* Ishow = s.Ishow;
-  // The atoms' spheres are built in parallel, then drawn in their order.
-  spheremesh_defer(true);
   if (vs.motion == -1) {
-    for (int i = 0; i < s.Nshow; ++i) draw_atom(Ishow[i], atomcolour(Ishow[i]));
-    spheremesh_defer(false);
+    for (int i = 0; i < s.Nshow; ++i) add_atom(Ishow[i], atomcolour(Ishow[i]), false);
+    draw_atoms();
     draw_bonds();
   } else if (vs.SIGN == 0) {
     PickedMove();
     for (int i = 0; i < s.Nshow; ++i) {
       const int a = Ishow[i];
       if (a == vs.motion)
-        draw_moved_atom(a);
+        add_atom(a, vs.colset0, true);
       else
-        draw_atom(a, atomcolour(a));
+        add_atom(a, atomcolour(a), false);
     }
-    spheremesh_defer(false);
+    draw_atoms();
     draw_bonds();
   } else {
     PickedMove();
@@ -279,11 +279,11 @@ void ModelDraw() {
     for (int i = 0; i < s.Nshow; ++i) {
       const int a = Ishow[i];
       if (s.Nkvr[a] == g && g >= 0)
-        draw_moved_atom(a);
+        add_atom(a, vs.colset0, true);
       else
-        draw_atom(a, atomcolour(a));
+        add_atom(a, atomcolour(a), false);
     }
-    spheremesh_defer(false);
+    draw_atoms();
   }
 
   drawperiodic();

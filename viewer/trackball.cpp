@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "auxkit.h"
-#include "matrixlog.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -64,13 +63,13 @@ void trackballreset() {
 void trackballapply(int inverse) {
   if (!tb.used) return;
   if (inverse == 0) {
-    logged_multd(tb.R);
+    glMultMatrixd(tb.R);
     return;
   }
   double t[16];
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) t[4 * c + r] = tb.R[4 * r + c];
-  logged_multd(t);
+  glMultMatrixd(t);
 }
 
 } // namespace zc

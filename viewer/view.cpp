@@ -7,7 +7,6 @@
 
 #include "auxkit.h"
 #include "core.h"
-#include "matrixlog.h"
 #include "trackball.h"
 #include "viewer.h"
 #include "viewopts.h"
@@ -15,16 +14,23 @@
 
 namespace zc {
 
+int view_calls(MatrixCall* out) {
+  int n = 0;
+  if (tb.used) out[n++] = {MatrixCall::Multiply, {}, tb.R};
+  out[n++] = {MatrixCall::Rotate, {vs.spin_x, 0.0f, 0.5f, 1.0f}};
+  out[n++] = {MatrixCall::Rotate, {vs.spin_y, 1.0f, 0.0f, 0.0f}};
+  out[n++] = {MatrixCall::Scale, {vs.scale, vs.scale, vs.scale, 0.0f}};
+  return n;
+}
+
 void spincontrol(int inverse) {
   if (inverse == 0) {
-    trackballapply(0);
-    logged_rotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
-    logged_rotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
-    logged_scalef(vs.scale, vs.scale, vs.scale);
+    MatrixCall calls[VIEWCALLS];
+    apply_calls(calls, view_calls(calls));
   } else {
-    logged_rotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
-    logged_rotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
-    logged_scalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
+    glRotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
+    glRotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
+    glScalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
     trackballapply(1);
   }
 }

@@ -2,6 +2,8 @@
 // only change state (and print their line); drawing happens in ModelDraw.
 #pragma once
 
+#include "placement.h"
+
 namespace zc {
 
 // bindings.cpp
@@ -24,6 +26,10 @@ void GetViewInfo();
 
 // view.cpp
 void spincontrol(int inverse);
+// The view transform's calls, as data for a renderer that makes them itself:
+// how many of out[VIEWCALLS] it filled (the trackball's turn first, once used).
+inline constexpr int VIEWCALLS = 4;
+int view_calls(MatrixCall* out);
 void viewvolume(); // the projection's volume onto the current matrix
 void DragOn();
 void DragOff();

@@ -88,4 +88,14 @@ void test_view() {
   glLoadIdentity();
 }
 
+void read_back_buffer(std::vector<unsigned char>& colour, std::vector<unsigned>& depth) {
+  glFinish();
+  colour.resize(500 * 500 * 3);
+  depth.resize(500 * 500);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 500, 500, GL_RGB, GL_UNSIGNED_BYTE, colour.data());
+  glReadPixels(0, 0, 500, 500, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+}
+
 } // namespace gltest

@@ -9,27 +9,19 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "glcontext.h"
 #include "glrecord.h"
+#include "lcg.h"
 #include "primitives.h"
 #include "spheremesh.h"
 #include "visibletris.h"
 
 namespace {
 
-// A small deterministic generator: the same views on every run.
-struct Lcg {
-  std::uint64_t s;
-  double next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(s >> 11) / 9007199254740992.0;
-  }
-  double in(double a, double b) { return a + (b - a) * next(); }
-};
+using gltest::Lcg;
 
 enum class Lens { Ortho, Thin, Perspective }; // Thin: depth -3 .. 3, atoms cut by both planes
 enum class Cull { Back, Front, None, BackCw };
@@ -144,13 +136,7 @@ Picture picture(const Case& c, double tx, double ty, double pan, bool visible_on
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   Picture p;
   p.sent = draw_scene(c, tx, ty, pan, visible_only);
-  glFinish();
-  p.colour.resize(500 * 500 * 3);
-  p.depth.resize(500 * 500);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, 500, 500, GL_RGB, GL_UNSIGNED_BYTE, p.colour.data());
-  glReadPixels(0, 0, 500, 500, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, p.depth.data());
+  gltest::read_back_buffer(p.colour, p.depth);
   return p;
 }
 

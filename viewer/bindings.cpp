@@ -8,7 +8,9 @@
 #include "fitview.h"
 #include "framecap.h"
 #include "hud.h"
+#include "plotseries.h"
 #include "pull.h"
+#include "record.h"
 #include "snapshot.h"
 #include "viewer.h"
 
@@ -81,6 +83,10 @@ const Binding table[] = {
     {0, 'J', Stiffer, nullptr, "J", "spring stiffness x 2"},
     {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
      "in spring mode: the spring lets go"},
+    {0, 'D', RecordToggle, nullptr, "D", "record the trajectory (extended XYZ): start / stop"},
+    {0, 'P', PlotsSave, nullptr, "P", "save the plotted series as CSV"},
+    {0, 'E', PlotCycle, nullptr, "E",
+     "plots: T and Etot, Epot and Ekin, pressure and T, in turn"},
 };
 
 // The rows after the table's.
@@ -130,6 +136,7 @@ void usage(std::FILE* out) {
                "quits). The spring of the m mode starts at 1 eV/A^2 (1/64 to 64).\n"
                "\n");
   hudusage(out);
+  recordusage(out);
   std::fprintf(out, "  --stay           at the end of the run pause with the last frame on screen\n");
   std::fprintf(out, "\n");
   for (int k = 0; k < helprows(); ++k) {

@@ -14,6 +14,7 @@
 #include "hudplot.h"
 #include "hudtext.h"
 #include "primitives.h"
+#include "record.h"
 #include "printable.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -263,6 +264,7 @@ char scale[3][HUDLINE];
 
 void hudframe() {
   recordhistory(hud.hist);
+  recordframe();
   countframe();
   const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
   if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain)) return;

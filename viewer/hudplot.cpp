@@ -9,6 +9,7 @@
 #include "core.h"
 #include "huddraw.h"
 #include "hudtext.h"
+#include "plotseries.h"
 
 namespace zc {
 
@@ -18,9 +19,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
 constexpr float kGrey[3] = {0.55f, 0.55f, 0.55f};
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-constexpr float kTempColour[3] = {1.0f, 0.55f, 0.2f};
 constexpr float kTargetColour[3] = {0.5f, 0.8f, 1.0f};
-constexpr float kEnergyColour[3] = {0.45f, 1.0f, 0.45f};
 
 // Sample k, oldest first.
 int slot(const History& h, int k) { return (h.head - h.n + k + HISTMAX) % HISTMAX; }
@@ -137,6 +136,10 @@ void recordhistory(History& h) {
   h.T[k] = s.Tcur;
   h.target[k] = s.Iprob > 0.0 ? s.Temp : kNaN;
   h.E[k] = (s.Ep + s.Ek) / s.EV;
+  h.Ep[k] = s.Ep / s.EV;
+  h.Ek[k] = s.Ek / s.EV;
+  h.P[k] = virialpressure();
+  h.steps[k] = step;
   h.head = (h.head + 1) % HISTMAX;
   if (h.n < HISTMAX) ++h.n;
 }
@@ -146,8 +149,10 @@ void drawplots(const History& h, float x, float y, float w, float hgt) {
   timespan(h, t0, t1);
   const int lh = auxTextHeight(AUX_FONT_SMALL);
   const float ph = (hgt - lh - 4) / 2;
-  panel(h, h.T, h.target, "T [K], target", kTempColour, t0, t1, 1.0, x, y, w, ph - 2);
-  panel(h, h.E, nullptr, "Etot [eV]", kEnergyColour, t0, t1, 1e-3, x, y + ph, w, ph - 2);
+  PlotPanel p[2];
+  plotpanels(h, hud.plotset, p);
+  panel(h, p[0].v, p[0].v2, p[0].title, p[0].colour, t0, t1, p[0].least, x, y, w, ph - 2);
+  panel(h, p[1].v, p[1].v2, p[1].title, p[1].colour, t0, t1, p[1].least, x, y + ph, w, ph - 2);
   char a[32], b[32], label[80];
   formattime(t0, a, sizeof a);
   formattime(t1, b, sizeof b);
@@ -165,6 +170,12 @@ void describeplots(const History& h, std::FILE* out) {
   const int last = h.n ? slot(h, h.n - 1) : 0;
   std::fprintf(out, "plot n=%d step=%d t0=%.10e t1=%.10e T=%.6f E=%.12e\n", h.n, h.step, t0, t1,
                h.n ? h.T[last] : 0.0, h.n ? h.E[last] : 0.0);
+  if (hud.plotset != 0) {
+    PlotPanel p[2];
+    plotpanels(h, hud.plotset, p);
+    std::fprintf(out, "plotset %d %s=%.12e %s=%.12e\n", hud.plotset, p[0].title,
+                 h.n ? p[0].v[last] : 0.0, p[1].title, h.n ? p[1].v[last] : 0.0);
+  }
 }
 
 } // namespace zc

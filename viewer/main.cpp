@@ -10,6 +10,7 @@
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
+#include "record.h"
 #include "runstate.h"
 #include "spheremesh.h"
 #include "viewer.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
       if (!spdivarg) spdivarg = argv[a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
-    } else if (!zc::hudoption(argc, argv, a)) {
+    } else if (!zc::hudoption(argc, argv, a) && !zc::recordoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());
       return -1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "auxkit.h"
 #include "core.h"
 #include "hud.h"
 #include "plotlog.h"
@@ -42,7 +43,7 @@ struct Recording {
 
 Recording rec;
 std::string plotpath; // --record-plots
-bool atexit_set = false;
+bool atend_set = false;
 
 long long tell(std::FILE* f) {
 #ifdef _WIN32
@@ -136,7 +137,7 @@ void writeframe(int step) {
 
 // At every exit of the viewer: the trajectory closed, the plots written. A
 // file lost at this point makes the exit status 255.
-void atend() {
+bool atend() {
   bool failed = false;
   if (rec.f) {
     errno = 0;
@@ -157,10 +158,7 @@ void atend() {
       failed = true;
     }
   }
-  if (failed) {
-    std::fflush(nullptr);
-    std::_Exit(255);
-  }
+  return !failed;
 }
 
 [[noreturn]] void badoption(const char* what, const char* arg) {
@@ -209,6 +207,7 @@ bool recordoption(int argc, char** argv, int& a) {
     std::fclose(f);
     std::remove(tmp.c_str());
     plotpath = path;
+    keep_alive_on_limit();
     return true;
   }
   return false;
@@ -225,9 +224,9 @@ void recordusage(std::FILE* out) {
 }
 
 void recordframe() {
-  if ((rec.f || !plotpath.empty()) && !atexit_set) {
-    atexit_set = true;
-    std::atexit(atend);
+  if ((rec.f || !plotpath.empty()) && !atend_set) {
+    atend_set = true;
+    auxExitFunc(atend);
     if (rec.f) startline();
   }
   if (!rec.f) return;
@@ -271,9 +270,9 @@ void RecordToggle() {
                  shown(rec.path).c_str(), std::strerror(errno ? errno : EIO));
     return;
   }
-  if (!atexit_set) {
-    atexit_set = true;
-    std::atexit(atend);
+  if (!atend_set) {
+    atend_set = true;
+    auxExitFunc(atend);
   }
   startline();
 }
@@ -286,6 +285,7 @@ void PlotsSave() {
                  kNumberMax);
     return;
   }
+  keep_alive_on_limit();
   std::string why;
   if (writeplotlog(hud.hist, path.c_str(), why))
     std::fprintf(stderr, "(Plots written to %s: %d frame steps.)\n", shown(path).c_str(),

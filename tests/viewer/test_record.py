@@ -218,6 +218,18 @@ class Record(ViewerCase):
         self.assertEqual(sorted(f for f in os.listdir(d) if f.startswith("plots")),
                          ["plots.csv"])
 
+    def test_plots_lost_at_the_end_make_the_status_255_and_leave_nothing(self):
+        d = self.example("c60")
+        # room for the streams, not for the CSV of 400 frame steps
+        p = self.viewer(d, "--record-plots", "plots.csv", fsize=40000)
+        p.key("s")
+        p.wait_err(r"^\(step/10\)400\(")
+        p.key("Q")
+        self.assertEqual(p.wait_exit(), 255)
+        self.assertEqual(p.err_lines()[-2:], ["(Quit Button 'Q' has pressed. Forced quit.)",
+                                              "plots.csv : not written (File too large)."])
+        self.assertEqual(sorted(os.listdir(d)), ["README", "data", "stderr.txt", "stdout.txt"])
+
     def test_plot_sets_cycle_and_the_first_is_the_plain_picture(self):
         d = self.example("c60")
         p = self.viewer(d, "--hud-log", "hud.log")

@@ -3,6 +3,7 @@
 #include "bindings.h"
 
 #include "auxkit.h"
+#include "bigshot.h"
 #include "capture.h"
 #include "core.h"
 #include "fitview.h"
@@ -87,6 +88,8 @@ const Binding table[] = {
     {0, 'P', PlotsSave, nullptr, "P", "save the plotted series as CSV"},
     {0, 'E', PlotCycle, nullptr, "E",
      "plots: T and Etot, Epot and Ekin, pressure and T, in turn"},
+    {0, 'C', BigShot, nullptr, "C",
+     "save the model without the layer, larger (--shot-scale), as shotNNN.tif"},
 };
 
 // The rows after the table's.
@@ -137,6 +140,8 @@ void usage(std::FILE* out) {
                "\n");
   hudusage(out);
   recordusage(out);
+  std::fprintf(out, "  --shot-scale K   C captures K times the window's size (1 to %d, 4 when not\n"
+                    "                   given)\n", SHOTSCALEMAX);
   std::fprintf(out, "  --stay           at the end of the run pause with the last frame on screen\n");
   std::fprintf(out, "\n");
   for (int k = 0; k < helprows(); ++k) {

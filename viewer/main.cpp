@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "auxkit.h"
+#include "bigshot.h"
 #include "bindings.h"
 #include "core.h"
 #include "glparam.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
       if (!spdivarg) spdivarg = argv[a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
-    } else if (!zc::hudoption(argc, argv, a) && !zc::recordoption(argc, argv, a)) {
+    } else if (!zc::hudoption(argc, argv, a) && !zc::recordoption(argc, argv, a) &&
+               !zc::shotoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());
       return -1;

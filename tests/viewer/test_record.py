@@ -284,3 +284,50 @@ class Record(ViewerCase):
                 self.assertRegex(p.stderr, line)
                 self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
                 self.assertEqual(sorted(os.listdir(d)), ["README", "data"])
+
+
+class LargeCapture(ViewerCase):
+    def test_C_saves_the_model_alone_larger_and_the_window_is_unchanged(self):
+        from PIL import Image
+        from harness import blobs, lit, warm
+        d = os.path.join(self.dir, "c60")
+        shutil.copytree(os.path.join(EXAMPLES, "c60"), d)
+        p = Program(self.xs, d, [VIEWER, "--hud", "--shot-scale", "3"])
+        self.addCleanup(p.stop)
+        p.window()
+        p.move(250, 250)
+        p.drawn()
+        p.key("s")
+        p.wait_err(r"^\(step/10\)10\(")
+        p.key("z")
+        p.wait_err(r"^\(Calculation stops\.\)$")
+        p.drawn()
+        before = p.save_shot("before.png")
+        step = max(t[1] for t in p.temps())
+        at = len(p.err_lines())
+        p.key("C")
+        i = p.wait_err(r"^\(Large capture saved: ", after=at)
+        self.assertEqual(p.err_lines()[i],
+                         "(Large capture saved: shot001.tif, 1500 x 1500 pixels, without the layer.)")
+        p.drawn()
+        self.assertTrue((p.shot() == before).all())  # the window's picture as it was
+        self.assertEqual(max(t[1] for t in p.temps()), step)  # and no step taken
+        with Image.open(os.path.join(d, "shot001.tif")) as img:
+            self.assertEqual(img.size, (1500, 1500))
+            big = np.asarray(img.convert("RGB")).astype(int)
+        Image.fromarray(big.astype(np.uint8)).save(os.path.join(d, "shot001.png"))
+        # The same atoms in the same places, three times as large (the capture shows
+        # the state after the step whose frame the window shows: atoms move by < 1 px).
+        ys, xs = np.nonzero(warm(before[150:340, 150:350]))
+        bys, bxs = np.nonzero(warm(big[450:1020, 450:1050]))
+        self.assertLessEqual(abs(xs.mean() - (bxs.mean() - 1) / 3), 1.0)
+        self.assertLessEqual(abs(ys.mean() - (bys.mean() - 1) / 3), 1.0)
+        self.assertAlmostEqual(len(bxs) / 9 / len(xs), 1.0, delta=0.15)
+        # No layer: the window's status line and plots are there, the capture's corners dark.
+        white = lambda img: img.min(axis=2) > 200  # the layer's text
+        self.assertTrue(white(before[:20, :]).any())
+        self.assertFalse(white(big[:200, :]).any())
+        self.assertFalse(lit(big[-400:, :600]).any())
+        # The c key still writes its own numbered image of the window.
+        p.key("c")
+        wait_for(lambda: "Write image name : image001.tif" in p.stdout(), what="capture")

@@ -142,6 +142,16 @@ class Zarn30(ViewerCase):
         self.assertEqual(steps, list(range(len(steps))))
         self.assertGreaterEqual(len(steps), 6)
 
+    def test_C_saves_a_larger_capture_off_screen(self):
+        p = self.start(args=["--shot-scale", "2"])
+        p.key("C")
+        p.wait_err(r"^\(Large capture ")
+        self.assertIn("(Large capture saved: shot001.tif, 1000 x 1000 pixels, without the layer.)",
+                      self.err(p))
+        with Image.open(os.path.join(self.dir, "shot001.tif")) as img:
+            self.assertEqual(img.size, (1000, 1000))
+            self.assertTrue(warm(np.asarray(img.convert("RGB")).astype(int)).any())
+
     def test_escape_and_closing_end_with_status_0_silently(self):
         for how in ["escape", "close"]:
             with self.subTest(how=how):

@@ -100,7 +100,7 @@ void lost(int err) {
   rec.f = nullptr;
   std::error_code ec;
   fs::resize_file(rec.path, static_cast<std::uintmax_t>(rec.good), ec);
-  std::fprintf(stderr, "%s : write error (%s); the recording stops with %ld whole frames.\n",
+  std::fprintf(stderr, "%s : write error (%s); the recording stops, whole frames kept: %ld.\n",
                shown(rec.path).c_str(), std::strerror(err ? err : EIO), rec.frames);
 }
 
@@ -120,8 +120,8 @@ void writeframe(int step) {
     std::fclose(rec.f);
     rec.f = nullptr;
     std::fprintf(stderr,
-                 "%s : a number is not finite at frame step %d; the recording stops with %ld "
-                 "whole frames.\n",
+                 "%s : a number is not finite at frame step %d; the recording stops, whole "
+                 "frames kept: %ld.\n",
                  shown(rec.path).c_str(), step, rec.frames);
     return;
   }

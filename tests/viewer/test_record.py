@@ -123,6 +123,48 @@ class Record(ViewerCase):
             np.testing.assert_array_equal(a.cell.array, b.cell.array)
             self.assertEqual(a.info["energy"], b.info["energy"])
 
+    def test_D_starts_numbered_recordings_and_resumes_a_named_one(self):
+        for named in (False, True):
+            with self.subTest(named=named):
+                d = os.path.join(self.dir, "named" if named else "numbered")
+                shutil.copytree(os.path.join(EXAMPLES, "c60"), d)
+                p = self.viewer(d, *(["--record", "mine.xyz"] if named else []))
+                first, second = ("mine.xyz", "mine.xyz") if named else \
+                    ("record001.xyz", "record002.xyz")
+                if not named:
+                    p.key("D")
+                p.wait_err(r"^\(Recording the trajectory to %s: every frame step\.\)$"
+                           % re.escape(first))
+                p.key("s")
+                p.wait_err(r"^\(step/10\)5\(")
+                p.key("D")
+                at = p.wait_err(STOPPED % re.escape(first))
+                # a few frame steps unrecorded
+                for k in range(5):
+                    at = p.wait_err(r"^\(step/10\)", after=at + 1)
+                p.key("D")
+                at = p.wait_err(r"^\(Recording the trajectory to %s: every frame step\.\)$"
+                                % re.escape(second), after=at)
+                p.wait_err(r"^\(step/10\)", after=at + 5)
+                p.key("D")
+                i = p.wait_err(STOPPED % re.escape(second), after=at)
+                p.key("Q")
+                self.assertEqual(p.wait_exit(), 0)
+                a = [f.info["step"] for f in read_frames(os.path.join(d, first))]
+                if named:
+                    # one file: the frame steps from both parts, a gap between them
+                    gap = next(k for k in range(1, len(a)) if a[k] != a[k - 1] + 1)
+                    self.assertEqual(a[:gap], list(range(gap)))
+                    self.assertEqual(a[gap:], list(range(a[gap], a[gap] + len(a) - gap)))
+                    self.assertGreater(a[gap], a[gap - 1] + 1)
+                    n = int(re.match(STOPPED % "mine\\.xyz", p.err_lines()[i]).group(1))
+                    self.assertEqual(n, len(a))
+                else:
+                    b = [f.info["step"] for f in read_frames(os.path.join(d, second))]
+                    self.assertEqual(a, list(range(len(a))))
+                    self.assertEqual(b, list(range(b[0], b[0] + len(b))))
+                    self.assertGreater(b[0], a[-1] + 1)
+
     def test_file_size_limit_stops_the_recording_and_the_viewer_runs_on(self):
         d = self.example("c60")
         limit = 120000  # about seven frames of 60 atoms

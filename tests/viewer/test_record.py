@@ -376,7 +376,9 @@ class LargeCapture(ViewerCase):
         self.assertEqual(p.err_lines()[i],
                          "(Large capture saved: shot001.tif, 1500 x 1500 pixels, without the layer.)")
         p.drawn()
-        self.assertTrue((p.shot() == before).all())  # the window's picture as it was
+        # the window's picture as it was (below the status line's first row, whose
+        # frame rate changes)
+        self.assertTrue((p.shot()[20:] == before[20:]).all())
         self.assertEqual(max(t[1] for t in p.temps()), step)  # and no step taken
         with Image.open(os.path.join(d, "shot001.tif")) as img:
             self.assertEqual(img.size, (1500, 1500))

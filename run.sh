@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the viewer and the headless runner in build-run/ and opens the viewer
-# on the bundled example with the information layer on (--hud); arguments go
-# to the viewer. The first run installs the few Debian packages the build
+# on the bundled example with the information layer on (--hud), at 60 frames
+# per second (the collision takes half a minute, not four seconds), the view
+# fitted to both bodies, the window kept at the end, no drawing while paused,
+# a picture that keeps its shape when the window is resized and a wheel that
+# zooms towards the pointer; arguments go to the viewer. The first run installs the few Debian packages the build
 # needs when they are missing (as root or through sudo); later runs only bring
 # the programs up to date.
 set -euo pipefail
@@ -36,4 +39,4 @@ if ! cmake --build "$build" -j"$(nproc)" --target zarncarbon zarncarbon-batch >"
   exit 1
 fi
 cd "$example"
-exec "$build/zarncarbon" "$@" --hud
+exec "$build/zarncarbon" "$@" --hud --fps 60 --fit --stay --idle-wait --keep-aspect --wheel-to-pointer

@@ -2,6 +2,8 @@
 // shared state (state.h).
 #pragma once
 
+#include <cstdarg>
+
 #include "state.h"
 
 namespace zc {
@@ -57,5 +59,7 @@ void setpaths();
 // Refuses bad input: one line "<file> : <problem>" on stderr, exit status -1.
 [[noreturn]] void fail(const char* file, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
+// Only the line of a refusal.
+void failline(const char* file, const char* fmt, va_list ap);
 
 } // namespace zc

@@ -1,6 +1,5 @@
 // The fatal start-up error: one line naming the file, then exit status -1.
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core.h"
@@ -8,13 +7,10 @@
 namespace zc {
 
 void fail(const char* file, const char* fmt, ...) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s : ", file);
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  failline(file, fmt, ap);
   va_end(ap);
-  std::fputc('\n', stderr);
   std::exit(-1);
 }
 

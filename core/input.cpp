@@ -3,39 +3,36 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core.h"
-#include "modellimits.h"
-#include "overlap.h"
+#include "modelcheck.h"
 #include "tokens.h"
 
 namespace zc {
 
 namespace {
 
-bool below_light(double vx, double vy, double vz) {
-  return vx * vx + vy * vy + vz * vz < CLIGHT * CLIGHT;
+// Refuses the file with the reason of a check that failed.
+void need(bool ok, const char* file, const std::string& why) {
+  if (!ok) fail(file, "%s", why.c_str());
 }
 
 void read_param(Tokens& t) {
   State& s = sim;
   const char* f = t.path();
+  std::string why;
   s.Nmole = t.geti("Nmole");
   t.label();
   std::fprintf(stderr, "%s %7d\n", "Nmole", s.Nmole);
-  if (s.Nmole < 0 || s.Nmole > NMAX)
-    fail(f, "Nmole %d is outside 0..%d.", s.Nmole, NMAX);
+  need(checknmole(s.Nmole, why), f, why);
 
   s.Celx = t.getd("Celx");
   s.Cely = t.getd("Cely");
   s.Celz = t.getd("Celz");
   t.label();
   std::fprintf(stderr, "%s %12.5e %12.5e %12.5e\n", "Celx,Y,Z", s.Celx, s.Cely, s.Celz);
-  if (!(s.Celx > 0.0) || !(s.Cely > 0.0) || !(s.Celz > 0.0))
-    fail(f, "a cell edge is not positive.");
-  for (double e : {s.Celx, s.Cely, s.Celz})
-    if (e < EDGEMIN || e > EDGEMAX)
-      fail(f, "cell edge %g m is outside %g..%g m.", e, EDGEMIN, EDGEMAX);
+  need(checkcell(s.Celx, s.Cely, s.Celz, why), f, why);
 
   s.Ipbcx = t.geti("IpbcX");
   s.Ipbcy = t.geti("IpbcY");
@@ -46,16 +43,14 @@ void read_param(Tokens& t) {
   s.Dt = t.getd("Dt");
   t.label();
   std::fprintf(stderr, "%s %12.5e\n", "Dt", s.Dt);
-  if (!(s.Dt > 0.0)) fail(f, "Dt %g is not positive.", s.Dt);
-  if (s.Dt > DTMAX) fail(f, "Dt %g is above %g s.", s.Dt, DTMAX);
+  need(checkdt(s.Dt, why), f, why);
 
   s.Nstep = t.geti("Nstep");
   s.Nse = t.geti("Nse");
   s.Nsg = t.geti("Nsg");
   t.label();
   std::fprintf(stderr, "%s %7d %7d %7d\n", "Nstep,Nse,Nsg", s.Nstep, s.Nse, s.Nsg);
-  if (s.Nse < 1) fail(f, "Nse %d is below 1.", s.Nse);
-  if (s.Nsg < 50) fail(f, "Nsg %d is below 50.", s.Nsg);
+  need(checkintervals(s.Nse, s.Nsg, why), f, why);
 
   s.Iprob = static_cast<double>(t.geti("Iprob"));
   t.label();
@@ -64,23 +59,25 @@ void read_param(Tokens& t) {
     s.Dtemp = t.getd("Dtemp");
     t.label();
     std::fprintf(stderr, "%s %12.5e %12.5e\n", "Temp,Dtemp", s.Temp, s.Dtemp);
-    if (s.Temp < 0.0) fail(f, "Temp %g is below 0 K.", s.Temp);
+    need(checktarget(s.Temp, s.Dtemp, why), f, why);
   }
 }
 
 void read_coord(Tokens& t) {
   State& s = sim;
+  std::string why;
   for (int i = 0; i < s.Nmole; ++i) {
     char what[64];
     std::snprintf(what, sizeof what, "the entry of atom %d", i + 1);
     t.geti(what);
     int spe = t.geti(what);
-    if (spe != 1 && spe != 2 && spe != 4)
-      fail(t.path(), "atom %d: species code %d is not 1, 2 or 4.", i + 1, spe);
+    need(checkspecies(i + 1, spe, why), t.path(), why);
     s.Ispe[i] = spe;
     s.X[i] = t.getd(what);
     s.Y[i] = t.getd(what);
     s.Z[i] = t.getd(what);
+    need(checkposition(i + 1, s.X[i], s.Y[i], s.Z[i], s.Celx, s.Cely, s.Celz, why), t.path(),
+         why);
   }
   for (int i = 0; i < s.Nmole; ++i) {
     char what[64];
@@ -88,51 +85,16 @@ void read_coord(Tokens& t) {
     s.Vx[i] = t.getd(what);
     s.Vy[i] = t.getd(what);
     s.Vz[i] = t.getd(what);
-    if (!below_light(s.Vx[i], s.Vy[i], s.Vz[i]))
-      fail(t.path(), "atom %d: the velocity is not below the speed of light.", i + 1);
+    std::snprintf(what, sizeof what, "atom %d", i + 1);
+    need(checkvelocity(what, s.Vx[i], s.Vy[i], s.Vz[i], why), t.path(), why);
   }
-}
-
-// Coincident atoms divide by zero in the force routine.
-void check_overlaps(const char* path) {
-  const State& s = sim;
-  const Cell c{1.0, s.Cely / s.Celx, s.Celz / s.Celx, s.Ipbcx == 0, s.Ipbcy == 0, s.Ipbcz == 0};
-  for (int i = 1; i < s.Nmole; ++i) {
-    double d = 0.0;
-    const int a = overlap(c, s.Celx, s.X[i], s.Y[i], s.Z[i], i, d);
-    if (a >= 0)
-      fail(path, "atoms %d and %d are %.4f A apart, closer than %g A.", a + 1, i + 1, d, MINSEP);
-  }
-}
-
-// The minimum image sees only the nearest copy of each atom: a periodic edge
-// must be at least twice the longest cutoff among the interactions that the
-// species present can have (bonds of carbon, the 8.53 A term between the two
-// carbon bodies, the copper terms).
-void check_edges(const char* path) {
-  const State& s = sim;
-  bool has[NSPE] = {};
-  for (int i = 0; i < s.Nmole; ++i) has[s.Ispe[i]] = true;
-  double rc = 0.0;
-  if (has[1] || has[2]) rc = s.Rc2;
-  if (has[1] && has[2] && s.Rcljc > rc) rc = s.Rcljc;
-  if (has[4] && s.Rcljccu > rc) rc = s.Rcljccu;
-  const struct {
-    char axis;
-    double edge;
-    int flag;
-  } edges[] = {{'x', s.Celx, s.Ipbcx}, {'y', s.Cely, s.Ipbcy}, {'z', s.Celz, s.Ipbcz}};
-  for (const auto& e : edges)
-    if (e.flag == 0 && e.edge < 2 * rc)
-      fail(path,
-           "the periodic %c edge %.4f A is shorter than twice the %.4f A cutoff of the model.",
-           e.axis, e.edge / s.AA, rc / s.AA);
 }
 
 void read_groups(Tokens& t) {
   State& s = sim;
   const char* f = t.path();
   if (t.atend()) return; // an empty group file: no groups
+  std::string why;
   s.Kkv = t.geti("the number of groups");
   if (s.Kkv < 0 || s.Kkv > NGMAX) fail(f, "%d groups is outside 0..%d.", s.Kkv, NGMAX);
   for (int g = 0; g < s.Kkv; ++g) {
@@ -144,8 +106,8 @@ void read_groups(Tokens& t) {
     for (int m = 0; m < n; ++m) {
       std::snprintf(what, sizeof what, "member %d of group %d", m + 1, g + 1);
       int a = t.geti(what);
-      if (a < 1 || a > s.Nmole)
-        fail(f, "group %d: atom %d is outside 1..%d.", g + 1, a, s.Nmole);
+      std::snprintf(what, sizeof what, "group %d", g + 1);
+      need(checkatomnumber(what, a, s.Nmole, why), f, why);
       s.Nkv[g * NGMEM + m] = a - 1;
       s.Nkvr[a - 1] = g;
     }
@@ -155,6 +117,7 @@ void read_groups(Tokens& t) {
 void read_boundary(Tokens& t, double vfac) {
   State& s = sim;
   const char* f = t.path();
+  std::string why;
   s.Nbound = 0;
   while (!t.atend()) {
     if (s.Nbound >= NBMAX) fail(f, "more than %d boundary records.", NBMAX);
@@ -164,10 +127,8 @@ void read_boundary(Tokens& t, double vfac) {
     int a = t.geti(what);
     int ix = t.geti(what), iy = t.geti(what), iz = t.geti(what);
     double vx = t.getd(what), vy = t.getd(what), vz = t.getd(what);
-    if (a < 1 || a > s.Nmole)
-      fail(f, "boundary record %d: atom %d is outside 1..%d.", k + 1, a, s.Nmole);
-    if (!below_light(vx, vy, vz))
-      fail(f, "boundary record %d: the velocity is not below the speed of light.", k + 1);
+    need(checkatomnumber(what, a, s.Nmole, why), f, why);
+    need(checkvelocity(what, vx, vy, vz, why), f, why);
     s.Ibx[k] = ix;
     s.Iby[k] = iy;
     s.Ibz[k] = iz;
@@ -188,8 +149,9 @@ void input() {
 
   read_param(f3);
   read_coord(f1);
-  check_edges(f3.path());
-  check_overlaps(f1.path());
+  std::string why;
+  need(checkedges(1.0, why), f3.path(), why);
+  need(checkoverlaps(why), f1.path(), why);
 
   s.Runit = s.Celx;
   std::fprintf(stderr, "%s %12.5e\n", "Runit=", s.Runit);

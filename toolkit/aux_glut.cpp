@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -60,6 +63,8 @@ void on_special(int key, int x, int y) {
 void on_mouse(int glutbutton, int state, int x, int y) {
   mousex = x;
   mousey = y;
+  const int m = glutGetModifiers();
+  modifiers = ((m & GLUT_ACTIVE_SHIFT) ? AUX_SHIFT : 0) | ((m & GLUT_ACTIVE_CTRL) ? AUX_CTRL : 0);
   int button;
   switch (glutbutton) {
   case GLUT_LEFT_BUTTON: button = AUX_LEFTBUTTON; break;
@@ -80,14 +85,27 @@ void on_motion(int x, int y) {
   mousey = y;
 }
 
-void on_close() { std::exit(0); }
+// freeglut destroys the window on the way out of exit and calls this again:
+// a second exit there would replace the status (a fatal input error's -1) by 0.
+bool leaving = false;
+void on_leave() {
+  leaving = true;
+#if defined(__SANITIZE_ADDRESS__)
+  // freeglut's teardown, after this, unloads Mesa's driver: its lasting
+  // allocations could then no longer be named, nor so excused.
+  __lsan_do_leak_check();
+#endif
+}
+void on_close() {
+  if (!leaving) std::exit(0);
+}
 
 // Without an idle handler the loop waits for the X connection instead of spinning.
-void wait_for_events() {
+void wait_for_events(int ms = 100) {
   Display* d = glXGetCurrentDisplay();
   if (!d || XPending(d)) return;
   pollfd p{ConnectionNumber(d), POLLIN, 0};
-  poll(&p, 1, 100);
+  poll(&p, 1, ms);
 }
 
 } // namespace
@@ -108,6 +126,7 @@ int auxInitWindow(const char* title) {
   int argc = 1;
   char* argv[2] = {const_cast<char*>(title), nullptr};
   glutInit(&argc, argv);
+  std::atexit(on_leave);
   XCloseDisplay(probe);
   unsigned int mode = GLUT_RGBA;
   mode |= (displaymode & AUX_DOUBLE) ? GLUT_DOUBLE : GLUT_SINGLE;
@@ -142,6 +161,8 @@ void auxMainLoop(AUXMAINPROC draw) {
     if (!idle) wait_for_events();
   }
 }
+
+void auxWaitEvent(int ms) { wait_for_events(ms); }
 
 void auxSwapBuffers(void) { glutSwapBuffers(); }
 

@@ -64,6 +64,8 @@ void on_char(WPARAM c) {
 }
 
 void on_mouse(int button, int event, LPARAM lp) {
+  modifiers =
+      (GetKeyState(VK_SHIFT) < 0 ? AUX_SHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? AUX_CTRL : 0);
   // Client coordinates, sign-extended: with the capture held they may lie outside.
   mousex = static_cast<short>(LOWORD(lp));
   mousey = static_cast<short>(HIWORD(lp));
@@ -232,6 +234,8 @@ void auxMainLoop(AUXMAINPROC draw) {
     if (!idle) WaitMessage();
   }
 }
+
+void auxWaitEvent(int ms) { MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT); }
 
 void auxSwapBuffers(void) {
   if (displaymode & AUX_DOUBLE)

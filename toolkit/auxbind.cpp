@@ -17,6 +17,8 @@ AUXIDLEPROC idle = nullptr;
 bool took = false;
 unsigned int displaymode = AUX_RGB | AUX_SINGLE;
 int winx = 0, winy = 0, winw = 300, winh = 300;
+int areaw = 300, areah = 300;
+int modifiers = 0;
 
 namespace {
 
@@ -93,6 +95,8 @@ void run_wheel(int notches) {
 
 void deliver_reshape(int width, int height) {
   took = true;
+  areaw = width;
+  areah = height;
   if (reshape)
     reshape(width, height);
   else
@@ -128,6 +132,8 @@ void auxInitPosition(int x, int y, int width, int height) {
   winy = y;
   winw = width;
   winh = height;
+  areaw = width;
+  areah = height;
 }
 
 void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
@@ -135,6 +141,8 @@ void auxReshapeFunc(AUXRESHAPEPROC handler) { reshape = handler; }
 void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
 
 void auxWheelFunc(AUXWHEELPROC handler) { wheel = handler; }
+
+int auxGetModifiers(void) { return modifiers; }
 
 void auxExitFunc(AUXEXITPROC handler) {
 #ifndef _WIN32

@@ -16,6 +16,10 @@ extern bool took;
 // The window asked for by auxInitDisplayMode and auxInitPosition.
 extern unsigned int displaymode;
 extern int winx, winy, winw, winh;
+// The drawing area's size as last reshaped (the size asked for until then).
+extern int areaw, areah;
+// Modifiers at the event being handled (AUX_SHIFT, AUX_CTRL).
+extern int modifiers;
 
 // Letters, digits, space, Return and Escape are delivered; the rest is dropped.
 bool delivered_char(unsigned int c);

@@ -86,6 +86,16 @@ void auxExitFunc(AUXEXITPROC handler);
 // returns; closing the window ends the program with status 0.
 [[noreturn]] void auxMainLoop(AUXMAINPROC draw);
 
+// Modifier keys held at the event a handler runs for (a bound key or
+// button): the sum of these.
+#define AUX_SHIFT 1
+#define AUX_CTRL 2
+int auxGetModifiers(void);
+
+// For an idle handler with nothing to do: returns when an event is waiting,
+// or after at most ms milliseconds.
+void auxWaitEvent(int ms);
+
 void auxSwapBuffers(void);
 // Pointer position in pixels from the top-left corner of the drawing area,
 // y growing downwards.

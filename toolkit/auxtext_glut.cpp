@@ -5,6 +5,7 @@
 // textured quads, all the text of a batch at once. Where that cannot be had
 // (a window smaller than the atlas), the glyphs are drawn one by one.
 #define GL_GLEXT_PROTOTYPES
+#include "auxbind.h"
 #include "auxkit.h"
 
 #include <GL/freeglut.h>
@@ -15,10 +16,11 @@ namespace {
 
 constexpr int kFirst = 32, kLast = 126; // printable ASCII
 constexpr int kCols = 16, kRows = 6;    // cells of the atlas
-constexpr int kTex = 256;               // side of the atlas texture
 
 struct Face {
   void* glut;
+  int texside; // side of the atlas texture
+  int lineheight;
   bool tried = false;
   GLuint tex = 0; // 0: no atlas, glyph by glyph
   int cellw = 0, cellh = 0, below = 0, left = 2;
@@ -29,14 +31,30 @@ struct Face {
   } box[128] = {};
 };
 
-Face faces[2] = {{GLUT_BITMAP_8_BY_13}, {GLUT_BITMAP_HELVETICA_10}};
+// Bigger windows get bigger fonts, so that text keeps its share of the
+// window; the smallest drawing-area side at which each set starts.
+constexpr int kSets = 3;
+constexpr int kSetFrom[kSets] = {0, 700, 1000};
+Face faces[kSets][2] = {
+    {{GLUT_BITMAP_8_BY_13, 256, 14}, {GLUT_BITMAP_HELVETICA_10, 256, 11}},
+    {{GLUT_BITMAP_9_BY_15, 512, 17}, {GLUT_BITMAP_HELVETICA_12, 512, 15}},
+    {{GLUT_BITMAP_HELVETICA_18, 512, 23}, {GLUT_BITMAP_HELVETICA_12, 512, 15}},
+};
 
-Face& face(int font) { return faces[font == AUX_FONT_SMALL ? 1 : 0]; }
+int fontset() {
+  const int side = auxbind::areaw < auxbind::areah ? auxbind::areaw : auxbind::areah;
+  int k = 0;
+  while (k + 1 < kSets && side >= kSetFrom[k + 1]) ++k;
+  return k;
+}
+
+Face& face(int font) { return faces[fontset()][font == AUX_FONT_SMALL ? 1 : 0]; }
 
 bool printable(unsigned char c) { return c >= kFirst && c <= kLast; }
 
 void atlas(Face& f) {
   f.tried = true;
+  const int kTex = f.texside;
   const int h = glutBitmapHeight(f.glut);
   int widest = 0;
   for (int c = kFirst; c <= kLast; ++c) {
@@ -117,6 +135,7 @@ struct Quad {
 constexpr int kMaxQuads = 4096;
 Quad queue[2][kMaxQuads];
 int queued[2] = {0, 0};
+const Face* queuedface[2] = {nullptr, nullptr}; // whose glyphs are queued
 bool batching = false;
 
 void drawqueued() {
@@ -150,7 +169,7 @@ void drawqueued() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   for (int font = 0; font < 2; ++font) {
     if (queued[font] == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, faces[font].tex);
+    glBindTexture(GL_TEXTURE_2D, queuedface[font]->tex);
     glBegin(GL_QUADS);
     for (int k = 0; k < queued[font]; ++k) {
       const Quad& q = queue[font][k];
@@ -189,8 +208,10 @@ void auxTextBatch(int open) {
 
 void auxDrawText(int font, int x, int y, const char* text) {
   const int fi = font == AUX_FONT_SMALL ? 1 : 0;
-  Face& f = faces[fi];
+  Face& f = face(font);
   if (!f.tried) atlas(f);
+  if (queued[fi] && queuedface[fi] != &f) drawqueued();
+  queuedface[fi] = &f;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   if (!f.tex) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
@@ -203,7 +224,7 @@ void auxDrawText(int font, int x, int y, const char* text) {
   }
   GLfloat colour[4];
   glGetFloatv(GL_CURRENT_COLOR, colour);
-  const float s = 1.0f / kTex;
+  const float s = 1.0f / f.texside;
   for (int pen = x - f.left; *p; ++p) {
     if (!printable(*p)) continue;
     const Face::Box& b = f.box[*p];
@@ -234,4 +255,4 @@ int auxTextWidth(int font, const char* text) {
   return w;
 }
 
-int auxTextHeight(int font) { return font == AUX_FONT_SMALL ? 11 : 14; }
+int auxTextHeight(int font) { return face(font).lineheight; }

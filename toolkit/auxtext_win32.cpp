@@ -2,6 +2,7 @@
 // lists by wglUseFontBitmaps on first use, drawn at the raster position. When
 // that fails (no font, no list space) text is silently left out, as the
 // interface allows.
+#include "auxbind.h"
 #include "auxkit.h"
 
 #include <windows.h>
@@ -19,15 +20,39 @@ struct Face {
   int height = 0;
 };
 
-Face faces[2];
+// Bigger windows get bigger fonts, as in the freeglut form: the smallest
+// drawing-area side at which each set starts, and its fonts' heights (0: the
+// system's stock font).
+constexpr int kSets = 3;
+constexpr int kSetFrom[kSets] = {0, 700, 1000};
+constexpr int kHeight[kSets][2] = {{0, 0}, {17, 15}, {23, 15}};
+Face faces[kSets][2];
+
+int fontset() {
+  const int side = auxbind::areaw < auxbind::areah ? auxbind::areaw : auxbind::areah;
+  int k = 0;
+  while (k + 1 < kSets && side >= kSetFrom[k + 1]) ++k;
+  return k;
+}
+
+HGDIOBJ makefont(int set, int font) {
+  const bool small = font == AUX_FONT_SMALL;
+  if (kHeight[set][small] == 0) return GetStockObject(small ? DEFAULT_GUI_FONT : ANSI_FIXED_FONT);
+  return CreateFontA(-kHeight[set][small] + 2, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                     small ? (VARIABLE_PITCH | FF_SWISS) : (FIXED_PITCH | FF_MODERN),
+                     small ? "Arial" : "Courier New");
+}
 
 Face& face(int font) {
-  Face& f = faces[font == AUX_FONT_SMALL ? 1 : 0];
+  const int set = fontset();
+  Face& f = faces[set][font == AUX_FONT_SMALL ? 1 : 0];
   if (f.tried) return f;
   f.tried = true;
   HDC dc = wglGetCurrentDC();
   if (!dc) return f;
-  HGDIOBJ font_object = GetStockObject(font == AUX_FONT_SMALL ? DEFAULT_GUI_FONT : ANSI_FIXED_FONT);
+  HGDIOBJ font_object = makefont(set, font);
+  if (!font_object) return f;
   HGDIOBJ old = SelectObject(dc, font_object);
   TEXTMETRICA tm;
   INT widths[kCount];
@@ -42,6 +67,8 @@ Face& face(int font) {
     glDeleteLists(base, kCount);
   }
   if (old) SelectObject(dc, old);
+  // The lists keep the glyphs; a font made here is not needed after them.
+  if (kHeight[set][font == AUX_FONT_SMALL] != 0) DeleteObject(font_object);
   return f;
 }
 

@@ -62,7 +62,8 @@ def vectors(reply, key, n, path, what):
     if rows is None:
         return None
     if not isinstance(rows, list) or len(rows) != n:
-        refuse("%s: %s for %d atoms, not %d" % (path, what, len(rows), n))
+        refuse("%s: %ss for %d atoms, not %d" % (
+            path, what, len(rows) if isinstance(rows, list) else 0, n))
     for i, r in enumerate(rows):
         if not isinstance(r, list) or len(r) != 3:
             refuse("%s: atom %d: the %s is not three numbers" % (path, i + 1, what))
@@ -206,8 +207,7 @@ def body_from(path, fmt, carbon_species, default_species, types, periodic):
     lammps = fmt == "lammps-data" or (fmt is None and path.endswith((".lmp", ".data")))
     if lammps:
         fmt = "lammps-data"
-    zmap = {k + 1: ELEMENTS[t] for k, t in enumerate(types)} if lammps and types else None
-    reply = read_structure(path, fmt, NMAX, zmap)
+    reply = read_structure(path, fmt, NMAX, types)
     fmt = reply["format"]
     n = reply["n"]
     if n == 0:
@@ -425,7 +425,8 @@ def parse_args(argv):
                    help="species code of the carbon atoms (default: the file's type column"
                         " where it has one, else 1)")
     p.add_argument("--types", default=None, metavar="LIST",
-                   help="LAMMPS data: the element of each atom type in order, e.g. C,Cu")
+                   help="LAMMPS data, or a dump without an element column: the element of"
+                        " each atom type in order, e.g. C,C,Cu")
     p.add_argument("--periodic", default=None, metavar="AXES",
                    help="the axes along which the structures repeat, e.g. xy, or none"
                         " (default: as the files say)")

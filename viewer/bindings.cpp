@@ -9,11 +9,15 @@
 #include "fitview.h"
 #include "framecap.h"
 #include "hud.h"
+#include "inspect.h"
+#include "periodic.h"
 #include "plotseries.h"
 #include "pull.h"
 #include "record.h"
 #include "snapshot.h"
+#include "trackball.h"
 #include "viewer.h"
+#include "viewopts.h"
 
 namespace zc {
 
@@ -84,6 +88,11 @@ const Binding table[] = {
     {0, 'J', Stiffer, nullptr, "J", "spring stiffness x 2"},
     {AUX_RIGHTBUTTON, AUX_MOUSEUP, nullptr, onmouse<PullOff>, "right button release",
      "in spring mode: the spring lets go"},
+    {0, 'I', ImagesToggle, nullptr, "I", "neighbouring periodic images, faded, on / off"},
+    {AUX_LEFTBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<Inspect>, "Ctrl + left button",
+     "print the atom under the pointer: index, species, position, speed, energy, pressure"},
+    {0, 'R', TrackballToggle, nullptr, "R",
+     "left button: trackball (the model follows the pointer) / turn by offset"},
     {0, 'D', RecordToggle, nullptr, "D", "record the trajectory (extended XYZ): start / stop"},
     {0, 'P', PlotsSave, nullptr, "P", "save the plotted series as CSV"},
     {0, 'E', PlotCycle, nullptr, "E",
@@ -139,6 +148,7 @@ void usage(std::FILE* out) {
                "quits). The spring of the m mode starts at 1 eV/A^2 (1/64 to 64).\n"
                "\n");
   hudusage(out);
+  viewusage(out);
   recordusage(out);
   std::fprintf(out, "  --shot-scale K   C captures K times the window's size (1 to %d, 4 when not\n"
                     "                   given)\n", SHOTSCALEMAX);

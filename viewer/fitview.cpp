@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "core.h"
+#include "hud.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -25,6 +27,10 @@ constexpr double kMinExtent = 8.0;
 } // namespace
 
 void WheelZoom(int notches) {
+  if (vo.wheelpointer) {
+    zoomtopointer(notches);
+    return;
+  }
   for (; notches > 0; --notches) ScaleUp();
   for (; notches < 0; ++notches) ScaleDown();
 }
@@ -65,10 +71,21 @@ void FitView() {
     return;
   }
   ext = std::max(ext, kMinExtent);
+  // Into the part of the window the information layer leaves free.
+  float v[4], free[4];
+  shownvolume(v);
+  hudfree(free);
+  const double sw = v[1] - v[0], sh = v[3] - v[2];
+  const double fx = (free[2] - free[0]) / vs.xsize, fy = (free[3] - free[1]) / vs.ysize;
+  const double mx = 0.5 - (free[0] + free[2]) / 2 / vs.xsize;
+  const double my = (free[1] + free[3]) / 2 / vs.ysize - 0.5;
   const double wx = vs.panx2 - vs.panx1, wy = vs.pany2 - vs.pany1;
-  const double sc = kFill * std::min(wx, wy) / ext;
+  const double sc = kFill * std::min(sw * fx, sh * fy) / ext;
   vs.scale = static_cast<float>(std::clamp(sc, SCALEMIN, SCALEMAX));
-  const double cx = vs.scale * (lo[0] + hi[0]) / 2, cy = vs.scale * (lo[1] + hi[1]) / 2;
+  // The volume's centre is off the atoms' by as much as the free part's is
+  // off the window's.
+  const double cx = vs.scale * (lo[0] + hi[0]) / 2 + mx * sw;
+  const double cy = vs.scale * (lo[1] + hi[1]) / 2 + my * sh;
   const double cz = vs.scale * (lo[2] + hi[2]) / 2;
   const double depth =
       std::max<double>(vs.panz2 - vs.panz1, vs.scale * (hi[2] - lo[2] + 2 * rad) * 1.1);

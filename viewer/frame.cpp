@@ -13,10 +13,12 @@
 #include "finite.h"
 #include "hud.h"
 #include "matrixlog.h"
+#include "periodic.h"
 #include "primitives.h"
 #include "pull.h"
 #include "spheremesh.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -66,8 +68,6 @@ void mdproceed() {
   }
 }
 
-namespace {
-
 // The shapes' view of the model, taken afresh for every shape: the sphere
 // subdivision changes while the view turns.
 DrawSettings draw_settings() {
@@ -81,6 +81,8 @@ DrawSettings draw_settings() {
   ds.Celz = s.Celz;
   return ds;
 }
+
+namespace {
 
 // The stress ellipsoid of atom a: principal stresses and the rotation whose
 // columns are their directions. False, with m untouched, when the tensor has
@@ -140,6 +142,17 @@ void draw_moved_atom(int a) {
   pace();
 }
 
+// A bond across a periodic face is its minimum image, not a line through the cell.
+void bond(int i, int j, const double* xx, const double* yy, const double* zz) {
+  double a[6], b[6];
+  if (!bondhalves(i, j, a, b)) {
+    bondline(xx[i], yy[i], zz[i], xx[j], yy[j], zz[j]);
+    return;
+  }
+  bondline(a[0], a[1], a[2], a[3], a[4], a[5]);
+  bondline(b[0], b[1], b[2], b[3], b[4], b[5]);
+}
+
 // Each bond is drawn under the view transform applied and undone once more
 // than for the bond before. When undoing it gives back the matrix bit for bit
 // (no rotation, unit zoom), every bond is drawn under one and the same matrix,
@@ -164,14 +177,13 @@ void draw_bonds() {
   if (fixed) {
     spincontrol(0);
     bondrun_begin();
-    for (int k = 0; k < s.Km; ++k)
-      bondline(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]]);
+    for (int k = 0; k < s.Km; ++k) bond(Il[k], Jl[k], xx, yy, zz);
     bondrun_end();
   } else {
     for (int k = 0; k < s.Km; ++k) {
       spincontrol(0);
       bondrun_begin();
-      bondline(xx[Il[k]], yy[Il[k]], zz[Il[k]], xx[Jl[k]], yy[Jl[k]], zz[Jl[k]]);
+      bond(Il[k], Jl[k], xx, yy, zz);
       bondrun_end();
       spincontrol(1);
     }
@@ -222,8 +234,11 @@ void ModelDraw() {
   coordaxis();
   glPopMatrix();
 
-  const float tx = (vs.panx1 + vs.panx2) / 2 + (1 - vs.bound_box) * (vs.panx2 - vs.panx1) / 2;
-  const float ty = (vs.pany1 + vs.pany2) / 2 - (1 - vs.bound_box) * (vs.pany2 - vs.pany1) / 2;
+  // In the corner of the volume shown.
+  float v[4];
+  shownvolume(v);
+  const float tx = (v[0] + v[1]) / 2 + (1 - vs.bound_box) * (v[1] - v[0]) / 2;
+  const float ty = (v[2] + v[3]) / 2 - (1 - vs.bound_box) * (v[3] - v[2]) / 2;
   const DrawSettings ds = draw_settings();
   glPushMatrix();
   glTranslatef(tx, ty, 0.0f);
@@ -271,6 +286,7 @@ void ModelDraw() {
     spheremesh_defer(false);
   }
 
+  drawperiodic();
   drawtether();
   hudframe();
   glFlush();

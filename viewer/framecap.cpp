@@ -9,9 +9,12 @@
 #include <time.h>
 #endif
 
+#include "auxkit.h"
 #include "core.h"
 #include "runstate.h"
+#include "spring.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -64,6 +67,16 @@ bool framedue() {
   return true;
 }
 
+// Long enough that waking costs nothing, short enough for anything the
+// toolkit does on a timer.
+constexpr int kIdleWaitMs = 100;
+
+bool idlewait() {
+  if (!vo.idlewait || !vs.Intcalc || vs.Move || vs.Drag || spring.on) return false;
+  auxWaitEvent(kIdleWaitMs);
+  return true;
+}
+
 void StepFrame() {
   State& s = sim;
   if (!vs.Intcalc) {
@@ -71,9 +84,10 @@ void StepFrame() {
     return;
   }
   if (rs.finished) {
-    std::fprintf(stderr, "(Single step: the run has ended.)\n");
+    std::fprintf(stderr, "(Single step: the run has ended; Escape or Q quits.)\n");
     return;
   }
+  rs.stepped = 1;
   // Before the start it starts the run as s would, then takes that first step.
   if (s.Ns == 0) s.Ns = 1;
   std::fprintf(stderr, "(Single step %d.)\n", s.Ns);

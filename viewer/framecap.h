@@ -12,5 +12,8 @@ void StepFrame();
 // The idle callback asks before each frame: false while the cap says wait
 // (after a short sleep, so the loop keeps taking events).
 bool framedue();
+// With --idle-wait: true while paused with nothing held or pulled, after
+// waiting for an event; the idle callback then draws nothing.
+bool idlewait();
 
 } // namespace zc

@@ -2,9 +2,12 @@
 // line, plots, legend, colour scale and key table, laid out for the window.
 #include "hud.h"
 
+#include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "auxkit.h"
 #include "bindings.h"
@@ -13,6 +16,7 @@
 #include "huddraw.h"
 #include "hudplot.h"
 #include "hudtext.h"
+#include "periodic.h"
 #include "primitives.h"
 #include "record.h"
 #include "printable.h"
@@ -26,6 +30,7 @@ namespace {
 constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
 constexpr float kGrey[3] = {0.7f, 0.7f, 0.7f};
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kCellGrey[3] = {0.55f, 0.55f, 0.55f};
 constexpr int kMargin = 4;
 
 void countframe() {
@@ -78,6 +83,10 @@ void legendrows() {
     add(MarkBox, in ? vs.whitecolor : vs.yellowcolor,
         in ? "inner box: over zoom %.3g" : "inner box: times zoom %.3g", vs.scale);
     add(MarkSwatch, vs.colset0, vs.SIGN ? "grabbed atom's group" : "grabbed atom");
+    if (nrows < kMaxRows) {
+      add(MarkBox, kCellGrey, "");
+      cellcaption(rows[nrows - 1].text, HUDLINE);
+    }
     if (!vs.STRESS) {
       add(MarkSwatch, colset4, "all 3 principal stresses tensile");
       add(MarkNone, kWhite, "axis = r0 (1 + s/S0), S0 %.3g GPa", s.stress0 * 1e-9);
@@ -190,6 +199,7 @@ void placeaxislabels(int w, int h, float top) {
 // Everything the layer draws this frame, for the test hook.
 void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
   std::FILE* f = hud.log;
+  errno = 0;
   std::fprintf(f, "frame %ld\n", hud.frames);
   if (hud.status)
     for (int k = 0; k < NSTATUS; ++k) std::fprintf(f, "status %s\n", status[k]);
@@ -204,15 +214,20 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
     }
   std::fprintf(f, "end\n");
   if (std::fflush(f) != 0 || std::ferror(f)) {
-    std::fprintf(stderr, "%s : write error.\n", printable(hud.logpath).c_str());
+    const int err = errno;
+    std::fprintf(stderr, "%s : write error (%s).\n", printable(hud.logpath).c_str(),
+                 std::strerror(err ? err : EIO));
     std::fclose(f);
     hud.log = nullptr;
   }
 }
 
 void drawhelp(int w, int h, float top) {
-  const int lh = auxTextHeight(AUX_FONT_SMALL);
   const int n = helprows();
+  // Rows a pixel or two closer where that makes the whole table fit.
+  const int font = auxTextHeight(AUX_FONT_SMALL);
+  const int fit = (h - 8) / (n + 2);
+  const int lh = fit >= font ? font : std::max(fit, font - 2);
   float col = 0;
   for (int k = 0; k < n; ++k) {
     const float iw = static_cast<float>(auxTextWidth(AUX_FONT_SMALL, helprow(k).input));
@@ -235,14 +250,18 @@ void drawhelp(int w, int h, float top) {
   }
 }
 
-void drawlegend(int w, float top) {
-  const int lh = auxTextHeight(AUX_FONT_SMALL);
+float legendwidth() {
   float tw = 0;
   for (int k = 0; k < nrows; ++k) {
     const float t = static_cast<float>(auxTextWidth(AUX_FONT_SMALL, rows[k].text));
     if (t > tw) tw = t;
   }
-  const float pw = tw + 30, x = w - kMargin - pw;
+  return tw + 30;
+}
+
+void drawlegend(int w, float top) {
+  const int lh = auxTextHeight(AUX_FONT_SMALL);
+  const float pw = legendwidth(), x = w - kMargin - pw;
   overlay::rect(x, top, pw, static_cast<float>(nrows * lh + 6), kBlack, 0.6f);
   for (int k = 0; k < nrows; ++k) {
     const Row& r = rows[k];
@@ -257,10 +276,39 @@ void drawlegend(int w, float top) {
   }
 }
 
+float plotswidth(int w) { return w * 0.46f; }
+float plotsheight(int h) { return h * 0.3f; }
+
 char status[NSTATUS][HUDLINE];
 char scale[3][HUDLINE];
 
 } // namespace
+
+void hudfree(float* r) {
+  const float w = static_cast<float>(vs.xsize), h = static_cast<float>(vs.ysize);
+  r[0] = r[1] = 0.0f;
+  r[2] = w;
+  r[3] = h;
+  const float top =
+      hud.status ? static_cast<float>(NSTATUS * auxTextHeight(AUX_FONT_FIXED) + 6) : 0.0f;
+  const float plots = hud.plots ? h - kMargin - plotsheight(vs.ysize) : h;
+  legendrows();
+  const float lw = nrows ? kMargin + legendwidth() : 0.0f;
+  const float lb = nrows ? top + kMargin + nrows * auxTextHeight(AUX_FONT_SMALL) + 6 : top;
+  // Of the rectangles clear of the status line, the legend and the plots, the
+  // one with the longest shorter side.
+  const float cand[3][4] = {{0, top, w - lw, plots},
+                            {0, lb, w, plots},
+                            {hud.plots ? kMargin + plotswidth(vs.xsize) : 0, lb, w, h}};
+  float best = -1;
+  for (const auto& c : cand) {
+    const float side = std::min(c[2] - c[0], c[3] - c[1]);
+    if (side > best) {
+      best = side;
+      for (int k = 0; k < 4; ++k) r[k] = c[k];
+    }
+  }
+}
 
 void hudframe() {
   recordhistory(hud.hist);
@@ -299,8 +347,7 @@ void hudframe() {
     scalebar(w - kMargin - sw, y, sw - 4, sh, scale);
   }
   if (hud.plots) {
-    const float pw = w * 0.46f - 50, ph = h * 0.3f;
-    drawplots(hud.hist, kMargin + 50, h - kMargin - ph, pw, ph);
+    drawplots(hud.hist, kMargin, h - kMargin - plotsheight(h), plotswidth(w), plotsheight(h));
   }
   if (hud.help) {
     overlay::flushtext();

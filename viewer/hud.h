@@ -82,5 +82,8 @@ extern const float speciescolour[3][4];
 // hud.cpp: once per frame, last thing before the buffers are swapped: records
 // the history and draws whatever part of the layer is on.
 void hudframe();
+// The part of the window the layer leaves free, in pixels from the top left
+// (x0, y0, x1, y1): the whole window while it is off.
+void hudfree(float* rect);
 
 } // namespace zc

@@ -36,19 +36,21 @@ void extend(Range& r, double v) {
   r.any = true;
 }
 
-// A little room above and below, and some height for a flat curve.
+// The range is what is plotted, so its labels are values the curves reach;
+// only a flat curve gets some height about its value.
 void pad(Range& r, double least) {
   if (!r.any) r.lo = 0.0, r.hi = 1.0;
-  double d = r.hi - r.lo;
-  if (d < least) {
+  if (r.hi - r.lo < least) {
     const double mid = 0.5 * (r.lo + r.hi);
     r.lo = mid - 0.5 * least;
     r.hi = mid + 0.5 * least;
-    d = least;
   }
-  r.lo -= 0.05 * d;
-  r.hi += 0.05 * d;
 }
+
+// Pixels between a curve's extremes and its panel's edges.
+constexpr float kInset = 3.0f;
+// Least room between two labels side by side.
+constexpr int kLabelGap = 8;
 
 // Points of one curve: the latest sample of every two pixel columns, and of
 // a flat run only its ends. Each segment is a draw of its own for a software
@@ -64,8 +66,10 @@ int curve(const History& h, const double* v, double t0, double t1, const Range& 
   int n = 0;
   auto put = [&](int col, double val) {
     const float px = x + static_cast<float>(col * kColumn);
-    const float py =
-        std::isfinite(val) ? y + hgt - static_cast<float>((val - r.lo) / (r.hi - r.lo) * hgt) : nan;
+    const float py = std::isfinite(val) ? y + hgt - kInset -
+                                              static_cast<float>((val - r.lo) / (r.hi - r.lo) *
+                                                                 (hgt - 2 * kInset))
+                                        : nan;
     // The middle of three equal heights adds nothing to the line.
     if (n >= 2 && py == points[2 * n - 1] && py == points[2 * n - 3]) {
       points[2 * n - 2] = px;
@@ -90,33 +94,53 @@ int curve(const History& h, const double* v, double t0, double t1, const Range& 
   return n;
 }
 
-void panel(const History& h, const double* v, const double* v2, const char* title,
-           const float* colour, double t0, double t1, double least, float x, float y, float w,
-           float hgt) {
-  Range r{0.0, 0.0, false};
+// One panel's range and its two labels.
+struct Scale {
+  Range r;
+  char hi[32], lo[32];
+  int width; // of the wider label
+};
+
+Scale scaleof(const History& h, const double* v, const double* v2, double least) {
+  Scale sc{{0.0, 0.0, false}, {}, {}, 0};
   for (int k = 0, i = slot(h, 0); k < h.n; ++k, i = i + 1 < HISTMAX ? i + 1 : 0) {
-    extend(r, v[i]);
-    if (v2) extend(r, v2[i]);
+    extend(sc.r, v[i]);
+    if (v2) extend(sc.r, v2[i]);
   }
-  pad(r, least);
+  pad(sc.r, least);
+  std::snprintf(sc.hi, sizeof sc.hi, "%.6g", sc.r.hi);
+  std::snprintf(sc.lo, sizeof sc.lo, "%.6g", sc.r.lo);
+  const int a = auxTextWidth(AUX_FONT_SMALL, sc.hi), b = auxTextWidth(AUX_FONT_SMALL, sc.lo);
+  sc.width = a > b ? a : b;
+  return sc;
+}
+
+void panel(const History& h, const double* v, const double* v2, const Scale& sc, const char* title,
+           const float* colour, double t0, double t1, float x, float y, float w, float hgt) {
+  const Range& r = sc.r;
   overlay::rect(x, y, w, hgt, kBlack, 0.6f);
   overlay::outline(x, y, w, hgt, kGrey);
-  char label[32];
   const int lh = auxTextHeight(AUX_FONT_SMALL);
-  std::snprintf(label, sizeof label, "%.6g", r.hi);
-  overlay::text(x - auxTextWidth(AUX_FONT_SMALL, label) - 3, y + lh - 2, AUX_FONT_SMALL, kWhite,
-                label);
-  std::snprintf(label, sizeof label, "%.6g", r.lo);
-  overlay::text(x - auxTextWidth(AUX_FONT_SMALL, label) - 3, y + hgt, AUX_FONT_SMALL, kWhite,
-                label);
+  overlay::text(x - auxTextWidth(AUX_FONT_SMALL, sc.hi) - 3, y + lh - 2, AUX_FONT_SMALL, kWhite,
+                sc.hi);
+  overlay::text(x - auxTextWidth(AUX_FONT_SMALL, sc.lo) - 3, y + hgt, AUX_FONT_SMALL, kWhite,
+                sc.lo);
   overlay::text(x + 4, y + lh, AUX_FONT_SMALL, colour, title);
   if (v2) {
-    const int n2 = curve(h, v2, t0, t1, r, x + 1, y + 1, w - 2, hgt - 2);
+    const int n2 = curve(h, v2, t0, t1, r, x + 1, y, w - 2, hgt);
     overlay::strip(points, n2, kTargetColour);
   }
-  const int n = curve(h, v, t0, t1, r, x + 1, y + 1, w - 2, hgt - 2);
+  const int n = curve(h, v, t0, t1, r, x + 1, y, w - 2, hgt);
   overlay::strip(points, n, colour);
 }
+
+// Where the last plots put their labels, for the test hook.
+struct Layout {
+  float a0, a1, c0, c1, b0, b1; // the first time, the caption, the last time
+  char text[80];
+  char T[2][32], E[2][32]; // range labels, low and high
+};
+Layout laid{};
 
 void timespan(const History& h, double& t0, double& t1) {
   t0 = h.n ? h.t[slot(h, 0)] : 0.0;
@@ -151,17 +175,41 @@ void drawplots(const History& h, float x, float y, float w, float hgt) {
   const float ph = (hgt - lh - 4) / 2;
   PlotPanel p[2];
   plotpanels(h, hud.plotset, p);
-  panel(h, p[0].v, p[0].v2, p[0].title, p[0].colour, t0, t1, p[0].least, x, y, w, ph - 2);
-  panel(h, p[1].v, p[1].v2, p[1].title, p[1].colour, t0, t1, p[1].least, x, y + ph, w, ph - 2);
+  const Scale st = scaleof(h, p[0].v, p[0].v2, p[0].least),
+              se = scaleof(h, p[1].v, p[1].v2, p[1].least);
+  // The range labels go in a column of their own, left of the panels.
+  const float left = static_cast<float>((st.width > se.width ? st.width : se.width) + 3);
+  x += left;
+  w -= left;
+  panel(h, p[0].v, p[0].v2, st, p[0].title, p[0].colour, t0, t1, x, y, w, ph - 2);
+  panel(h, p[1].v, p[1].v2, se, p[1].title, p[1].colour, t0, t1, x, y + ph, w, ph - 2);
   char a[32], b[32], label[80];
   formattime(t0, a, sizeof a);
   formattime(t1, b, sizeof b);
   const float base = y + 2 * ph + lh;
+  const int wa = auxTextWidth(AUX_FONT_SMALL, a), wb = auxTextWidth(AUX_FONT_SMALL, b);
   overlay::text(x, base, AUX_FONT_SMALL, kWhite, a);
+  overlay::text(x + w - wb, base, AUX_FONT_SMALL, kWhite, b);
+  // The span's caption only where it fits between the two times, shorter if need be.
+  const float room = w - wa - wb - 2 * kLabelGap;
   std::snprintf(label, sizeof label, "t, last %d steps", h.n);
-  overlay::text(x + (w - auxTextWidth(AUX_FONT_SMALL, label)) / 2, base, AUX_FONT_SMALL, kGrey,
-                label);
-  overlay::text(x + w - auxTextWidth(AUX_FONT_SMALL, b), base, AUX_FONT_SMALL, kWhite, b);
+  if (auxTextWidth(AUX_FONT_SMALL, label) > room)
+    std::snprintf(label, sizeof label, "%d steps", h.n);
+  const int wl = auxTextWidth(AUX_FONT_SMALL, label);
+  const bool fits = wl <= room;
+  const float c0 = x + wa + kLabelGap + (room - wl) / 2;
+  if (fits) overlay::text(c0, base, AUX_FONT_SMALL, kGrey, label);
+  laid.a0 = x;
+  laid.a1 = x + wa;
+  laid.c0 = fits ? c0 : 0.0f;
+  laid.c1 = fits ? c0 + wl : 0.0f;
+  laid.b0 = x + w - wb;
+  laid.b1 = x + w;
+  std::snprintf(laid.text, sizeof laid.text, "%s", fits ? label : "");
+  std::snprintf(laid.T[0], sizeof laid.T[0], "%s", st.lo);
+  std::snprintf(laid.T[1], sizeof laid.T[1], "%s", st.hi);
+  std::snprintf(laid.E[0], sizeof laid.E[0], "%s", se.lo);
+  std::snprintf(laid.E[1], sizeof laid.E[1], "%s", se.hi);
 }
 
 void describeplots(const History& h, std::FILE* out) {
@@ -170,6 +218,9 @@ void describeplots(const History& h, std::FILE* out) {
   const int last = h.n ? slot(h, h.n - 1) : 0;
   std::fprintf(out, "plot n=%d step=%d t0=%.10e t1=%.10e T=%.6f E=%.12e\n", h.n, h.step, t0, t1,
                h.n ? h.T[last] : 0.0, h.n ? h.E[last] : 0.0);
+  std::fprintf(out, "plot ranges T %s %s E %s %s\n", laid.T[0], laid.T[1], laid.E[0], laid.E[1]);
+  std::fprintf(out, "plot times %.0f-%.0f caption %.0f-%.0f \"%s\" %.0f-%.0f\n", laid.a0,
+               laid.a1, laid.c0, laid.c1, laid.text, laid.b0, laid.b1);
   if (hud.plotset != 0) {
     PlotPanel p[2];
     plotpanels(h, hud.plotset, p);

@@ -76,6 +76,9 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
   if (rs.pull)
     std::snprintf(grab, sizeof grab, "spring %s k %.3g eV/A^2", vs.SIGN ? "group" : "single",
                   spring.k);
+  else if (vs.Move && rs.dropped)
+    std::snprintf(grab, sizeof grab, "drag %s, %d moves dropped", vs.SIGN ? "group" : "single",
+                  rs.dropped);
   else
     std::snprintf(grab, sizeof grab, "drag %s", vs.SIGN ? "group" : "single");
   std::snprintf(out[4], HUDLINE, "%d atoms  %s  %s  stress %s   T: keys", s.Nmole, grab,

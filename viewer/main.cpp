@@ -8,14 +8,21 @@
 #include "bigshot.h"
 #include "bindings.h"
 #include "core.h"
+#include "displaycheck.h"
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
 #include "record.h"
 #include "runstate.h"
+#include "sigxfsz.h"
 #include "spheremesh.h"
+#include "stdoutcheck.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
+#ifndef _WIN32
+#include "play.h"
+#endif
 
 namespace {
 
@@ -36,8 +43,13 @@ int main(int argc, char** argv) {
   // when the output goes to a pipe or a file (unbuffered: the Win32 runtime has
   // no line buffering).
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  zc::checkstdoutatexit();
+  zc::ignore_sigxfsz();
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     zc::usage(stdout);
+    std::printf("\nTrajectories:\n"
+                "  --play FILE      play an extended XYZ or LAMMPS dump trajectory of any size\n"
+                "                   (T in its window lists its keys)\n");
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -47,17 +59,34 @@ int main(int argc, char** argv) {
 
   // Only words that start with "--" are options; the first other word is SPDIV.
   const char* spdivarg = nullptr;
+  const char* playfile = nullptr;
   for (int a = 1; a < argc; ++a) {
     if (std::strncmp(argv[a], "--", 2) != 0) {
       if (!spdivarg) spdivarg = argv[a];
+    } else if (std::strcmp(argv[a], "--play") == 0) {
+      if (a + 1 >= argc) {
+        std::fprintf(stderr, "--play : a trajectory file must follow.\n");
+        return -1;
+      }
+      playfile = argv[++a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
-    } else if (!zc::hudoption(argc, argv, a) && !zc::recordoption(argc, argv, a) &&
-               !zc::shotoption(argc, argv, a)) {
+    } else if (!zc::hudoption(argc, argv, a) && !zc::viewoption(argc, argv, a) &&
+               !zc::recordoption(argc, argv, a) && !zc::shotoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());
       return -1;
     }
+  }
+  const char* title = argc > 0 && argv[0] ? argv[0] : "zarncarbon";
+  zc::requiredisplay(title);
+  if (playfile) {
+#ifdef _WIN32
+    std::fprintf(stderr, "--play : not in this build.\n");
+    return -1;
+#else
+    zc::big::playmain(playfile, title);
+#endif
   }
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
@@ -74,7 +103,7 @@ int main(int argc, char** argv) {
   zc::heaptune();
   auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
   auxInitPosition(370, 100, vs.xsize, vs.ysize);
-  auxInitWindow(argc > 0 && argv[0] ? argv[0] : "zarncarbon");
+  auxInitWindow(title);
   zc::glstate();
 
   sim.Ns = 0;

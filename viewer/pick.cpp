@@ -2,9 +2,13 @@
 // group, through the cell.
 #include "glheaders.h"
 
+#include <cmath>
+
 #include "auxkit.h"
 #include "core.h"
+#include "runstate.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -15,8 +19,10 @@ namespace {
 void viewunits(float& xv, float& yv) {
   int x, y;
   auxGetMouseLoc(&x, &y);
-  xv = 40.0f * static_cast<float>(x) / static_cast<float>(vs.xsize);
-  yv = -40.0f * static_cast<float>(y) / static_cast<float>(vs.ysize);
+  float across, up;
+  viewunitspan(across, up);
+  xv = 40.0f * static_cast<float>(x) / across;
+  yv = -40.0f * static_cast<float>(y) / up;
 }
 
 // The translation by (tx, ty, 0) in window-aligned space, carried back into
@@ -58,6 +64,7 @@ void MoveOn() {
   vs.first_y = vs.first0_y = yv;
   vs.diff_x = vs.diff_y = 0.0f;
   vs.Move = 1;
+  rs.dropped = 0;
 }
 
 // The last drag frame has already put the atom where the pointer left it.
@@ -145,11 +152,21 @@ void ModelMove() {
   const float limit = 5e-12f * s.Gstep;
   const double lx = s.Celx * dX;
   const double ly = s.Celx * dY;
-  if (lx * lx + ly * ly <= static_cast<double>(limit) * static_cast<double>(limit)) {
+  const double l2 = lx * lx + ly * ly, lim2 = static_cast<double>(limit) * limit;
+  if (l2 <= lim2) {
     vs.move_x = static_cast<float>(dX);
     vs.move_y = static_cast<float>(dY);
+  } else if (FRAMECAPS[rs.cap] != 0) {
+    // Under a cap the pointer is followed between frames too: a move too
+    // fast is cut to the limit and the rest waits for the next one.
+    const double f = std::sqrt(lim2 / l2);
+    vs.move_x = static_cast<float>(dX * f);
+    vs.move_y = static_cast<float>(dY * f);
+    xv = vs.first_x + static_cast<float>((xv - vs.first_x) * f);
+    yv = vs.first_y + static_cast<float>((yv - vs.first_y) * f);
   } else {
     vs.move_x = vs.move_y = 0.0f;
+    ++rs.dropped;
   }
   float m[16];
   dragmatrix(vs.move_x, vs.move_y, m);

@@ -12,6 +12,7 @@
 #include "runstate.h"
 #include "spring.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
@@ -81,8 +82,10 @@ void PickedMove() {
   // As a drag does: once the pointer has left the press point the pick is frozen.
   int px, py;
   auxGetMouseLoc(&px, &py);
-  const float xv = 40.0f * static_cast<float>(px) / static_cast<float>(vs.xsize);
-  const float yv = -40.0f * static_cast<float>(py) / static_cast<float>(vs.ysize);
+  float across, up;
+  viewunitspan(across, up);
+  const float xv = 40.0f * static_cast<float>(px) / across;
+  const float yv = -40.0f * static_cast<float>(py) / up;
   vs.diff_x = xv - vs.first0_x;
   vs.diff_y = yv - vs.first0_y;
   vs.first_x = xv;

@@ -10,9 +10,24 @@
 
 namespace zc {
 
+namespace {
+
+// Only with --stay is there a window after the end.
+void ended() {
+  std::fprintf(stderr, "(The run has ended: nothing to continue. Escape or Q quits; d saves a "
+                       "snapshot to run on from.)\n");
+}
+
+} // namespace
+
 void CalcStart() {
   if (sim.Ns != 0) {
     std::fprintf(stderr, "(Warning: Calc. has already started.)\n");
+    if (rs.finished)
+      ended();
+    else if (rs.stepped && vs.Intcalc)
+      std::fprintf(stderr,
+                   "(Paused after single steps: x continues the run, n takes one more step.)\n");
     return;
   }
   std::fprintf(stderr, "(Calculation starts.)\n");
@@ -21,6 +36,10 @@ void CalcStart() {
 }
 
 void CalcContinue() {
+  if (rs.finished) {
+    ended();
+    return;
+  }
   std::fprintf(stderr, "(Calculation continues.)\n");
   vs.Intcalc = 0;
 }

@@ -10,6 +10,8 @@ struct RunState {
   int finished = 0; // the run has ended and its end report is out (only with stay)
   int cap = 0;      // index into FRAMECAPS
   int pull = 0;     // 1: the right button pulls with the spring (its stiffness: spring.k)
+  int stepped = 0;  // the single-step key has taken a step
+  int dropped = 0;  // drag frames of the present drag whose motion was too fast
 };
 
 // Frames per second of each cap step; 0 is no cap.

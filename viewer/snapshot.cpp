@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "core.h"
+#include "modelcheck.h"
 #include "trajectory.h"
 #include "viewstate.h"
 
@@ -188,6 +189,13 @@ bool writesnapshot(double ex, double ey, double ez, std::string& dir, std::strin
   why.clear();
   if (!finite_state()) {
     why = "a position, velocity or the target temperature is not finite";
+    return false;
+  }
+  // What the reader would refuse is not saved as a model.
+  std::string file, reason;
+  if (!checkmodel(ex, ey, ez, file, reason)) {
+    why = file + " would be refused: " + reason;
+    if (!why.empty() && why.back() == '.') why.pop_back();
     return false;
   }
   fs::path top;

@@ -8,7 +8,8 @@ namespace zc {
 // Writes snapshotNNN/ (the first free number from 001) in the working
 // directory: data/fort3, fort1, fort12, fort2, param, fort13 when the model
 // has a list of shown atoms, and snapshot.xyz, all from the current state.
-// Every write is checked; on failure what was written is removed again.
+// A state that the model reader would refuse is not written. Every write is
+// checked; on failure what was written is removed again.
 // Returns true with the directory's name in dir, or false with the reason in
 // why (naming the file).
 bool writesnapshot(double eyex, double eyey, double eyez, std::string& dir, std::string& why);

@@ -2,18 +2,22 @@
 // button, zoom, pan, projection, reset and shading.
 #include "glheaders.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "auxkit.h"
 #include "core.h"
 #include "matrixlog.h"
+#include "trackball.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc {
 
 void spincontrol(int inverse) {
   if (inverse == 0) {
+    trackballapply(0);
     logged_rotatef(vs.spin_x, 0.0f, 0.5f, 1.0f);
     logged_rotatef(vs.spin_y, 1.0f, 0.0f, 0.0f);
     logged_scalef(vs.scale, vs.scale, vs.scale);
@@ -21,6 +25,7 @@ void spincontrol(int inverse) {
     logged_rotatef(-vs.spin_y, 1.0f, 0.0f, 0.0f);
     logged_rotatef(-vs.spin_x, 0.0f, 0.5f, 1.0f);
     logged_scalef(1.0f / vs.scale, 1.0f / vs.scale, 1.0f / vs.scale);
+    trackballapply(1);
   }
 }
 
@@ -30,6 +35,7 @@ void DragOn() {
   auxGetMouseLoc(&x, &y);
   vs.clic_x = static_cast<float>(x);
   vs.clic_y = static_cast<float>(y);
+  trackballpress(x, y);
 }
 
 void DragOff() { vs.Drag = 0; }
@@ -47,6 +53,7 @@ float wrap360(float a) {
 } // namespace
 
 void rotateframe() {
+  if (trackballframe()) return;
   int x, y;
   auxGetMouseLoc(&x, &y);
   vs.spin_x = vs.spin_lx + 20 * (x - vs.clic_x) / vs.xsize;
@@ -77,10 +84,17 @@ void ScaleUp() { zoom(1.5); }
 void ScaleDown() { zoom(0.6666667f); }
 
 void viewvolume() {
-  if (vs.O_P == 0)
-    glOrtho(vs.panx1, vs.panx2, vs.pany1, vs.pany2, vs.panz1, vs.panz2);
-  else
-    gluPerspective(60.0, 1.0, 10.0, 600.0);
+  if (vs.O_P == 0) {
+    float v[4];
+    shownvolume(v);
+    glOrtho(v[0], v[1], v[2], v[3], vs.panz1, vs.panz2);
+    return;
+  }
+  // A window taller than wide widens the field in y, so the x field stays 60 degrees.
+  constexpr double pi = 3.14159265358979323846;
+  const double a = shownaspect();
+  const double fovy = a < 1.0 ? 2.0 * std::atan(std::tan(pi / 6.0) / a) * 180.0 / pi : 60.0;
+  gluPerspective(fovy, a, 10.0, 600.0);
 }
 
 void pantrans(double dx, double dy, double dz) {
@@ -116,6 +130,9 @@ void Downtrans() {
 }
 
 void ReshapeWindow(int width, int height) {
+  // First, so that a volume that follows the window's shape sees the new one.
+  vs.xsize = width;
+  vs.ysize = height;
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -123,8 +140,6 @@ void ReshapeWindow(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   if (vs.O_P == 1) gluLookAt(vs.Eyex, vs.Eyey, vs.Eyez, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
-  vs.xsize = width;
-  vs.ysize = height;
 }
 
 void Ortho() {
@@ -140,6 +155,7 @@ void Perspective() {
 void ModelSpinInit() {
   vs.spin_x = vs.spin_y = vs.spin_lx = vs.spin_ly = 0.0f;
   vs.scale = 1.0f;
+  trackballreset();
   vs.panx1 = vs.pany1 = vs.panz1 = -20.0f;
   vs.panx2 = vs.pany2 = vs.panz2 = 20.0f;
   // The reset's own frame is already orthographic, also when it was given in

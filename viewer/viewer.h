@@ -15,6 +15,7 @@ void heaptune();
 
 // frame.cpp
 void ModelDraw();
+struct DrawSettings draw_settings(); // the shapes' view of the model, now
 void mdtographic();
 void tographic(int atom); // the drawing coordinates of one atom
 void mdproceed();

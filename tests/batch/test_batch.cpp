@@ -241,9 +241,9 @@ TEST(Batch, LostOutputIsAFailure) {
   }
 }
 
-TEST(Batch, NonFiniteNumbersStopTheRun) {
-  // A fixed target of 1e308 K over a model near rest: the thermostat's factor
-  // overflows and the next frame step has lost its numbers.
+TEST(Batch, TargetsThatWouldOverflowAreRefusedBeforeTheRun) {
+  // A fixed target of 1e308 K over a model near rest once overflowed the
+  // thermostat's factor in the first frame step; now the model is refused.
   Copy c("dimer");
   std::ofstream(c.dir / "data" / "fort3")
       << "2 Nmole\n1.0e-9 1.0e-9 1.0e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2.0e-16 Dt\n"
@@ -251,13 +251,10 @@ TEST(Batch, NonFiniteNumbersStopTheRun) {
   std::ofstream(c.dir / "data" / "fort1") << "1 1 0 0 0\n2 1 0.1315 0 0\n1 0 0\n-1 0 0\n";
   auto r = c.run("--log run.csv");
   EXPECT_EQ(r.status, 255);
-  EXPECT_THAT(r.err, testing::EndsWith(
-                         "\n(Energy or temperature not finite at frame step 1: the run stops.)\n"));
-  EXPECT_EQ(r.out, "SUBROUTINE PARAME\nSUBROUTINE INPUT\nSUBROUTINE INTER\n");
-  for (const std::string& text : {r.err, slurp(c.dir / "run.csv")})
-    for (const char* bad : {"nan", "inf", "NaN", "Inf"})
-      EXPECT_EQ(text.find(bad), std::string::npos) << bad;
-  EXPECT_EQ(lines_starting(slurp(c.dir / "run.csv"), "").size(), 2u); // header and start-up only
+  EXPECT_THAT(r.err, testing::EndsWith("\ndata/fort3 : Temp 1e+308 is above 1e+06 K.\n"));
+  EXPECT_EQ(r.out, "SUBROUTINE PARAME\nSUBROUTINE INPUT\n");
+  for (const char* bad : {"nan", "inf", "NaN", "Inf"})
+    EXPECT_EQ(r.err.find(bad), std::string::npos) << bad;
 }
 
 TEST(Batch, LogAndTrajectoryFiles) {

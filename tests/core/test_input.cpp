@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core.h"
+#include "glparam.h"
 #include "model.h"
 
 using namespace zc;
@@ -206,6 +207,23 @@ std::vector<Refusal> refusals() {
        "2 Nmole\n1e-9 1e-9 1e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2e-16 Dt\n3 1 50 Nstep,Nse,Nsg\n"
        "1 Iprob\n-5 0 Temp,Dtemp\n",
        "data/fort3 : Temp -5 is below 0 K.\n"},
+      {"TargetAboveTheLimit", "fort3",
+       "2 Nmole\n1e-9 1e-9 1e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2e-16 Dt\n3 1 50 Nstep,Nse,Nsg\n"
+       "1 Iprob\n1e308 0 Temp,Dtemp\n",
+       "data/fort3 : Temp 1e+308 is above 1e+06 K.\n"},
+      {"RampTooSteep", "fort3",
+       "2 Nmole\n1e-9 1e-9 1e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2e-16 Dt\n3 1 50 Nstep,Nse,Nsg\n"
+       "2 Iprob\n300 -1.01e16 Temp,Dtemp\n",
+       "data/fort3 : Dtemp -1.01e+16 is outside -1e+16..1e+16 K/s.\n"},
+      // Positions within the cell widened by 1e-7 m: here 100 x-edges on every side.
+      {"PositionFarOutside", "fort1", pair(1, "-1e308 0 0", 1, "0.2 0 0"),
+       "data/fort1 : atom 1: x -1e+308 lies more than 1e-07 m outside the cell.\n"},
+      {"PositionBeyondTheMarginOfALongEdge", "fort3+fort1",
+       periodic("1e-9 2e-9 1e-9", "1 1 1") + "|" + pair(1, "0 0 0", 1, "0 -101.01 0"),
+       "data/fort1 : atom 2: y -101.01 lies more than 1e-07 m outside the cell.\n"},
+      {"PositionBeyondTheMarginOfAPeriodicAxis", "fort3+fort1",
+       periodic("1e-9 1e-9 1e-9", "1 1 0") + "|" + pair(1, "0 0 100.51", 1, "0 0 0"),
+       "data/fort1 : atom 1: z 100.51 lies more than 1e-07 m outside the cell.\n"},
       {"VelocityOverflows", "fort1", "1 1 0 0 0\n2 1 0.1315 0 0\n0 0 0\n1e154 0 0\n",
        "data/fort1 : atom 2: the velocity is not below the speed of light.\n"},
       {"VelocityOfLight", "fort1", "1 1 0 0 0\n2 1 0.1315 0 0\n0 3e8 0\n0 0 0\n",
@@ -308,6 +326,12 @@ TEST(Input, AcceptedAtTheBounds) {
       {"edge bounds", periodic("1e-10 1e-6 1e-6", "1 1 1"), pair(1, "0 0 0", 1, "6 0 0")},
       {"below light", periodic("1e-9 1e-9 1e-9", "1 1 1"),
        "1 1 0 0 0\n2 1 0.2 0 0\n2.9e8 0 0\n0 0 0\n"},
+      {"positions just within the margin", periodic("1e-9 2e-9 1e-9", "1 1 0"),
+       pair(1, "-100.49 100.99 0", 1, "0 -100.99 100.49")},
+      {"target and ramp at their limits",
+       "2 Nmole\n1e-9 1e-9 1e-9 Celx,Y,Z\n1 1 1 IpbcX,Y,Z\n2e-16 Dt\n3 1 50 Nstep,Nse,Nsg\n"
+       "2 Iprob\n1e6 -1e16 Temp,Dtemp\n",
+       pair(1, "0 0 0", 1, "0.2 0 0")},
   };
   for (const Case& c : cases) {
     TempModel m(zctest::dimer_files());
@@ -344,4 +368,44 @@ TEST(Input, ShownAtomsRefused) {
         testing::ExitedWithCode(255), testing::EndsWith(c.line))
         << c.text;
   }
+}
+
+TEST(Input, PictureFileEntries) {
+  // Each entry is refused under its own name; an entry that cannot be read at
+  // all still keeps its start value (here Gstep stays 0 and is refused).
+  struct Case {
+    std::string text, line;
+  } cases[] = {
+      {"nan 1e10 0 0 60 10\n", "data/param : sphere0 is not a finite number.\n"},
+      {"0.5 10abc 0 0 60 10\n", "data/param : stress0 '10abc' is not a number.\n"},
+      {"0.5 1e10 0 0 60x 10\n", "data/param : Eyez '60x' is not a number.\n"},
+      {"0.5,1e10 0 0 60 10\n", "data/param : sphere0 '0.5,1e10' is not a number.\n"},
+      {"-1 xyz\n", "(Gstep)0\ndata/param : Gstep 0 is outside 1..50.\n"},
+  };
+  for (const Case& c : cases) {
+    TempModel m(zctest::dimer_files());
+    m.write("param", c.text);
+    EXPECT_EXIT(
+        {
+          std::filesystem::current_path(m.dir());
+          double eye[3];
+          glparam(eye[0], eye[1], eye[2]);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(255), testing::EndsWith(c.line))
+        << c.text;
+  }
+  // Below 0, also minus infinity, is the default radius.
+  TempModel m(zctest::dimer_files());
+  m.write("param", "-inf 1e10 0 0 60 10\n");
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(m.dir());
+  testing::internal::CaptureStderr();
+  double ex, ey, ez;
+  glparam(ex, ey, ez);
+  testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(old);
+  EXPECT_EQ(sim.sphere0, 0.5);
+  EXPECT_EQ(ez, 60.0);
+  EXPECT_EQ(sim.Gstep, 10);
 }

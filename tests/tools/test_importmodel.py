@@ -254,6 +254,20 @@ class Bodies(unittest.TestCase):
             rc, _, err = run(["t.lmp", "-o", "l", "--temp", "0", "--periodic", "none"], d)
             self.assertEqual(rc, 0, err)
             self.assertEqual(read_model(os.path.join(d, "l"))[1], [2, 4, 1])
+            # a LAMMPS dump without elements, atoms out of order, a box that starts at
+            # (10, -5, 0): types named by --types, positions about the box's centre
+            with open(os.path.join(d, "t.dump"), "w") as f:
+                f.write("ITEM: TIMESTEP\n0\nITEM: NUMBER OF ATOMS\n3\nITEM: BOX BOUNDS pp pp mm\n"
+                        "10 30\n-5 15\n0 20\nITEM: ATOMS id type x y z vx vy vz\n"
+                        "2 3 20 5 10 0 0 0\n1 1 12 0 4 1 0 0\n3 2 25 10 15 0 0 0\n")
+            rc, _, err = run(["t.dump", "-o", "u", "--types", "C,C,Cu", "--thermostat", "free"],
+                             d)
+            self.assertEqual(rc, 0, err)
+            f3, spe, pos, vel, _ = read_model(os.path.join(d, "u"))
+            self.assertEqual(spe, [1, 4, 2])
+            self.assertEqual(f3["pbc"], [0, 0, 1])
+            np.testing.assert_allclose(pos, [(-8, -5, -6), (0, 0, 0), (5, 5, 5)], atol=1e-9)
+            np.testing.assert_allclose(vel, [(100, 0, 0), (0, 0, 0), (0, 0, 0)], rtol=1e-9)
 
 
 class RoundTrip(unittest.TestCase):

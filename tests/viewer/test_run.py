@@ -89,23 +89,12 @@ class Run(ViewerCase):
 
 
 class LostNumbers(ViewerCase):
-    def test_non_finite_energies_pause_the_calculation(self):
-        # A fixed target of 1e308 K over atoms near rest: the thermostat's
-        # factor overflows, and the first frame step loses its numbers.
-        p = self.start(atoms=[(1, 0.0, 0.0, 0.0), (1, 0.1315, 0.0, 0.0)],
+    def test_a_target_that_would_lose_the_numbers_is_refused_at_start_up(self):
+        # A fixed target of 1e308 K over atoms near rest once overflowed the
+        # thermostat's factor in the first frame step.
+        p = self.start(window=False, atoms=[(1, 0.0, 0.0, 0.0), (1, 0.1315, 0.0, 0.0)],
                        velocities=[(1.0, 0.0, 0.0), (-1.0, 0.0, 0.0)], dt=2e-16,
                        iprob=1, temp=1e308)
-        at = len(p.err_lines())
-        p.key("s")
-        paused = p.wait_err(r"^\(Energy or temperature not finite at frame step 1: "
-                            r"calculation paused\.\)$", after=at)
-        p.drawn()  # still drawing frames, no further step
-        self.assertTrue(p.alive())
-        lines = p.err_lines()
-        self.assertEqual(lines[paused + 1:], [])
-        self.assertFalse([l for l in lines if "nan" in l.lower() or "inf" in l.lower()])
-        # Continuing steps once more and pauses again on the same numbers.
-        p.key("x")
-        p.wait_err(r"^\(Energy or temperature not finite at frame step 2: calculation paused\.\)$",
-                   after=paused + 1)
-        self.assertTrue(p.alive())
+        self.assertEqual(p.wait_exit(), 255)
+        self.assertEqual(p.err_lines()[-1], "data/fort3 : Temp 1e+308 is above 1e+06 K.")
+        self.assertFalse([l for l in p.err_lines() if "nan" in l.lower() or "inf" in l.lower()])

@@ -13,7 +13,7 @@ import tempfile
 
 import numpy as np
 
-from harness import Program, ViewerCase, _die_with_parent, wait_for
+from harness import Program, ViewerCase, _die_with_parent, blobs, picked, wait_for
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 EXAMPLES = os.path.join(ROOT, "examples")
@@ -54,7 +54,8 @@ def values(path):
 
 class Limited(Program):
     """The viewer with its streams kept outside its working directory, and
-    optionally a limit on the size of the files it writes."""
+    optionally a limit on the size of the files it writes (the signal of that
+    limit left as a shell leaves it: the program must cope with it)."""
 
     def __init__(self, xs, cwd, streams, argv, fsize=None):
         self.xs, self.cwd, self.streams = xs, cwd, streams
@@ -66,7 +67,7 @@ class Limited(Program):
             _die_with_parent()
             if fsize is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write fails instead
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
         self.proc = subprocess.Popen(argv, cwd=cwd, env=xs.env(), stdin=subprocess.DEVNULL,
                                      stdout=self._out, stderr=self._err, preexec_fn=setup,
@@ -179,17 +180,57 @@ class Snapshot(ViewerCase):
                 p.wait_err(r"^\(step/10\)3\(", after=at)
                 p.stop()
 
-    def test_a_state_with_lost_numbers_is_not_saved(self):
-        # The thermostat's factor overflows on a target of 1e308 K: the first
-        # frame step loses its numbers and the calculation pauses.
-        p = self.start(atoms=[(1, 0.0, 0.0, 0.0), (1, 0.1315, 0.0, 0.0)],
-                       velocities=[(1.0, 0.0, 0.0), (-1.0, 0.0, 0.0)], dt=2e-16,
-                       iprob=1, temp=1e308)
+    def test_the_information_log_stops_at_the_file_size_limit(self):
+        from harness import VIEWER
+        top = tempfile.mkdtemp(dir=self.dir)
+        d = os.path.join(top, "run")
+        shutil.copytree(os.path.join(EXAMPLES, "graphene-flake"), d)
+        p = Limited(self.xs, d, top, [VIEWER, "--hud", "--hud-log", "hud.txt"], fsize=4096)
+        self.addCleanup(p.stop)
+        p.window()
         p.key("s")
-        p.wait_err(r"^\(Energy or temperature not finite")
-        self.assertRegex(self.save(p), NOT_SAVED + r"a position, velocity or the target "
-                         r"temperature is not finite; nothing kept\.\)$")
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "snapshot001")))
+        i = p.wait_err(r"^hud\.txt : write error \(File too large\)\.$")
+        at = len(p.err_lines())
+        p.wait_err(r"^\(step/10\)\d+\(", after=at)  # the run goes on
+        self.assertTrue(p.alive())
+        self.assertEqual([l for l in p.err_lines() if "hud.txt" in l], [p.err_lines()[i]])
+        self.assertLessEqual(os.path.getsize(os.path.join(d, "hud.txt")), 4096)
+
+    def test_a_model_the_reader_would_refuse_is_not_saved(self):
+        # Left: an atom dragged onto its neighbour (1.42 A, 26.6 px, apart) while
+        # paused; an inserted carbon of the first body beside one of the second
+        # in a periodic cell too short for the 8.53 A term between the bodies.
+        def drag(p):
+            p.move(277, 250)
+            p.press(3)
+            wait_for(lambda: blobs(picked(p.shot())), what="the atom picked")
+            p.walk([(277 - k, 250) for k in range(3, 28, 3)] + [(250, 250)])
+            p.release(3)
+            p.drawn()
+
+        def insert(p):
+            p.click(2, 250, 250)
+            p.wait_err(r"^\(Nshow\)2$")
+
+        table = [
+            ("dragged onto another atom", dict(atoms=[(1, 0.0, 0.0, 0.0), (1, 0.142, 0.0, 0.0)]),
+             drag, r"data/fort1 would be refused: atoms 1 and 2 are 0\.0\d{3} A apart, closer "
+             r"than 0\.5 A"),
+            ("both bodies in a short periodic cell",
+             dict(atoms=[(2, 0.3, 0.3, 0.0)], cell=(1.2e-9, 1.2e-9, 1.2e-9), pbc=(0, 0, 0)),
+             insert, r"data/fort3 would be refused: the periodic x edge 12\.0000 A is shorter "
+             r"than twice the 8\.5304 A cutoff of the model"),
+        ]
+        for what, model, act, says in table:
+            with self.subTest(what):
+                p = self.start(**model)
+                try:
+                    act(p)
+                    self.assertRegex(self.save(p), NOT_SAVED + says + r"; nothing kept\.\)$")
+                    self.assertFalse(os.path.exists(os.path.join(self.dir, "snapshot001")))
+                finally:
+                    p.stop()
+                    shutil.rmtree(os.path.join(self.dir, "data"))
 
     def test_the_snapshot_imports_back_to_the_same_model(self):
         d = self.example("c60")

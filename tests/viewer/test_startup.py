@@ -1,10 +1,24 @@
 """Start-up: its lines on both streams, the graphics parameter file, the sphere
 subdivision from the command line, the temperature keys, and the ways out."""
 
+import os
 import subprocess
 import unittest
 
-from harness import PATH_LINES, VIEWER, STEP, ViewerCase, blobs, write_model
+from harness import (PATH_LINES, VIEWER, STEP, Program, ViewerCase, _die_with_parent, blobs,
+                     write_model)
+
+
+class OnDevFull(Program):
+    """The viewer with its standard output on a full device."""
+
+    def __init__(self, xs, cwd, argv):
+        self.xs, self.cwd, self.wid, self.watch = xs, cwd, None, None
+        self._out = open("/dev/full", "wb")
+        self._err = open(os.path.join(cwd, "stderr.txt"), "wb")
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=xs.env(), stdin=subprocess.DEVNULL,
+                                     stdout=self._out, stderr=self._err,
+                                     preexec_fn=_die_with_parent)
 
 
 class StartUp(ViewerCase):
@@ -108,10 +122,21 @@ class StartUp(ViewerCase):
         r = subprocess.run([VIEWER], cwd=self.dir, env={"PATH": "/usr/bin:/bin"},
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=STEP)
         self.assertEqual(r.returncode, 255)
-        err = r.stderr.decode().splitlines()
-        self.assertEqual(err[:5], PATH_LINES)
-        self.assertEqual(err[-1], 'zarncarbon: cannot open the X display "".')
+        # the display is asked for first: its line is the only one
+        self.assertEqual(r.stderr.decode().splitlines(),
+                         ['zarncarbon: cannot open the X display "".'])
         self.assertEqual(r.stdout, b"")
+
+    def test_lost_standard_output_is_a_failure_however_the_run_ends(self):
+        write_model(self.dir, [(1, 0.0, 0.0, 0.0)], nstep=3)
+        for how in ["end of the run", "Escape"]:
+            with self.subTest(how=how):
+                p = OnDevFull(self.xs, self.dir, [VIEWER])
+                self.addCleanup(p.stop)
+                p.window()
+                p.key("s" if how == "end of the run" else "Escape")
+                self.assertEqual(p.wait_exit(), 255)
+                self.assertEqual(p.err_lines()[-1], "standard output : write error.")
 
 
 class WithoutGLX(ViewerCase):

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import numpy as np
@@ -202,6 +203,32 @@ class Zarn30(ViewerCase):
         self.assertEqual(sorted(os.listdir(os.path.join(snap, "data"))),
                          ["fort1", "fort12", "fort2", "fort3", "param"])
         self.assertTrue(os.path.exists(os.path.join(snap, "snapshot.xyz")))
+
+    def test_size_aspect_inspection_and_the_idle_wait(self):
+        p = self.start(model=os.path.join(wt.FIXTURES, "ring"),
+                       args=["--size", "700x400", "--keep-aspect", "--idle-wait"], window=False)
+        p.window(name=r"zarn30\.exe$")
+        p.xdo("windowmove", p.wid, "0", "0")
+        p.move(350, 200)
+        def drawn():
+            i = p.shot()
+            return [i] if i.shape[:2] == (400, 700) and warm(i).any() else None
+
+        img = wait_for(drawn, what="the 700 x 400 window drawn")[0]
+        ys, xs = warm(img).nonzero()
+        # the ring is round: as wide as it is high, in a window that is not square
+        self.assertAlmostEqual(xs.ptp() / ys.ptp(), 1.0, delta=0.1)
+        # paused with nothing changing, no frame reaches the window
+        p.watch.clear()
+        t0 = time.monotonic()
+        wait_for(lambda: time.monotonic() - t0 >= 2.0, what="two seconds")
+        self.assertFalse(p.watch.next(0))
+        # Ctrl with a left click names the atom under the pointer
+        # the topmost atom, a few pixels into it
+        x, y = xs[np.argmin(ys)], ys.min() + 3
+        p.move(int(x), int(y))
+        p.xdo("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        p.wait_err(r"^\(Atom \d+: species 1 \(carbon, first body\)")
 
 
 if __name__ == "__main__":

@@ -73,7 +73,7 @@ def _floats(value, n=None):
     return a.reshape(-1).tolist() if n is None else a.reshape(n, -1).tolist()
 
 
-def _parse(data, path, fmt, cap, lammps_types):
+def _parse(data, path, fmt, cap, types):
     """In the child: the structure as plain numbers, or {"refuse": line}."""
     try:
         import ase.io
@@ -100,13 +100,16 @@ def _parse(data, path, fmt, cap, lammps_types):
     kw = {}
     if fmt == "lammps-data":
         kw["style"] = "atomic"
-        if lammps_types:
-            kw["Z_of_type"] = lammps_types
+        if types:
+            from ase.data import atomic_numbers
+            kw["Z_of_type"] = {k + 1: atomic_numbers[t] for k, t in enumerate(types)}
         # The title line is free text, but ASE takes a count from it when it
         # holds a header word ("... 60 atoms tiled ...").
         text = LAMMPS_TITLE + text.split("\n", 1)[1] if "\n" in text else LAMMPS_TITLE
     if fmt == "lammps-dump-text":
         kw["order"] = True
+        if types:
+            kw["specorder"] = types  # used when the dump has no element column
     src = io.StringIO(text) if text is not None else io.BytesIO(data)
     try:
         atoms = ase.io.read(src, format=fmt, index=-1, **kw)
@@ -115,7 +118,8 @@ def _parse(data, path, fmt, cap, lammps_types):
     except MemoryError:
         refuse("%s: needs more than %d MB to read" % (path, CHILD_MEMORY >> 20))
     except Exception as e:  # ASE raises whatever its readers raise
-        refuse("%s: cannot be read as a structure (%s)" % (path, _first_line(e)))
+        refuse("%s: cannot be read as a structure (%s: %s)" % (path, type(e).__name__,
+                                                               _first_line(e)))
     n = len(atoms)
     if n > cap:
         refuse("%s: holds %d atoms; at most %d can be imported" % (path, n, cap))
@@ -156,7 +160,7 @@ def _parse(data, path, fmt, cap, lammps_types):
     return out
 
 
-def _child(w, data, path, fmt, cap, lammps_types):
+def _child(w, data, path, fmt, cap, types):
     try:
         os.environ["OPENBLAS_NUM_THREADS"] = "1"
         os.environ["OMP_NUM_THREADS"] = "1"
@@ -168,7 +172,7 @@ def _child(w, data, path, fmt, cap, lammps_types):
         for fd in (0, 1, 2):
             os.dup2(null, fd)
         try:
-            reply = _parse(data, path, fmt, cap, lammps_types)
+            reply = _parse(data, path, fmt, cap, types)
         except Refusal as e:
             reply = {"refuse": str(e)}
         except MemoryError:
@@ -183,14 +187,15 @@ def _child(w, data, path, fmt, cap, lammps_types):
         os._exit(0)
 
 
-def read_structure(path, fmt, cap, lammps_types=None):
-    """The structure in path as a dict of plain lists (see _parse)."""
+def read_structure(path, fmt, cap, types=None):
+    """The structure in path as a dict of plain lists (see _parse); types
+    names the element of each LAMMPS atom type, from 1."""
     data = read_file(path)
     r, w = os.pipe()
     pid = os.fork()
     if pid == 0:
         os.close(r)
-        _child(w, data, path, fmt, cap, lammps_types)
+        _child(w, data, path, fmt, cap, types)
     os.close(w)
     chunks, size, late = [], 0, False
     end = time.monotonic() + CHILD_WALL

@@ -1,0 +1,30 @@
+// Atoms as ray-cast sphere impostors: one screen-facing triangle around each
+// atom's outline, all in one draw; the fragment shader finds where the pixel's ray meets the
+// sphere, shades that point and writes its depth.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zc::big {
+
+class Impostors {
+public:
+  // Needs a current context of GL 3.3 or later; false with err otherwise.
+  bool init(std::string& err);
+  // n atoms: x, y, z, radius (drawing units) and RGBA bytes each.
+  void upload(const float* xyzr, const std::uint8_t* rgba, long long n);
+  // Draws them under the GL model-view and projection matrices now current;
+  // scale is the model-view's uniform scale, persp true in a perspective
+  // projection. Leaves the GL state as it found it.
+  void draw(float scale, bool persp);
+
+private:
+  unsigned prog_ = 0, vao_ = 0, atoms_ = 0, colours_ = 0;
+  int mv_ = -1, proj_ = -1, scale_ = -1, persp_ = -1;
+  std::vector<float> three_;
+  long long n_ = 0;
+};
+
+} // namespace zc::big

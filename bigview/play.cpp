@@ -1,0 +1,298 @@
+// The player's start, its keys and its frame loop. The view keys and the
+// mouse are the viewer's own handlers over the viewer's view state; the
+// playing keys take keys the viewer leaves free, and s, x, z and n mean in
+// playing what they mean for a calculation: start, continue, pause, one step.
+#include "play.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "auxkit.h"
+#include "capture.h"
+#include "fitview.h"
+#include "framecap.h"
+#include "playstate.h"
+#include "printable.h"
+#include "trajectory.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc::big {
+
+PlayState ps;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long frames() { return ps.traj->count(); }
+
+const char* speedtext(char* buf, int size) {
+  if (SPEEDS[ps.speed] == 0)
+    std::snprintf(buf, size, "as fast as the frames are read");
+  else
+    std::snprintf(buf, size, "%g frames per second", SPEEDS[ps.speed]);
+  return buf;
+}
+
+// Asks for frame k; it shows once read, and then says so.
+void go(long long k) {
+  const long long n = frames();
+  if (k < 0) k = 0;
+  if (k >= n) k = n - 1;
+  ps.want = k;
+  ps.announce = true;
+}
+
+void pause() {
+  ps.playing = false;
+  std::fprintf(stderr, "(Paused at frame %lld.)\n", ps.shown->index);
+}
+
+void Play() {
+  if (ps.playing) {
+    std::fprintf(stderr, "(Playing already.)\n");
+    return;
+  }
+  if (ps.shown->index + 1 >= frames() && ps.traj->indexed()) ps.want = 0; // from the start again
+  ps.playing = true;
+  ps.since = Clock::now();
+  char s[64];
+  std::fprintf(stderr, "(Playing from frame %lld, %s.)\n", ps.want, speedtext(s, sizeof s));
+}
+
+void Pause() {
+  if (!ps.playing) {
+    std::fprintf(stderr, "(Paused already.)\n");
+    return;
+  }
+  pause();
+}
+
+void Toggle() {
+  if (ps.playing)
+    pause();
+  else
+    Play();
+}
+
+void Next() {
+  if (ps.playing) ps.playing = false;
+  go(ps.want + 1);
+}
+
+void Previous() {
+  if (ps.playing) ps.playing = false;
+  go(ps.want - 1);
+}
+
+void First() { go(0); }
+
+void Last() { go(frames() - 1); }
+
+void setspeed(int k) {
+  ps.speed = k < 0 ? 0 : k >= NSPEEDS ? NSPEEDS - 1 : k;
+  char s[64];
+  std::fprintf(stderr, "(Speed: %s.)\n", speedtext(s, sizeof s));
+}
+
+void Faster() { setspeed(ps.speed + 1); }
+
+void Slower() { setspeed(ps.speed - 1); }
+
+void Colours() {
+  const int nq = static_cast<int>(ps.traj->quantities().size());
+  ps.colouring = (ps.colouring + 1) % (nq + 1);
+  ps.traj->choose(ps.colouring - 1);
+  if (ps.colouring == 0)
+    std::fprintf(stderr, "(Colours: by species.)\n");
+  else
+    std::fprintf(stderr, "(Colours: by %s.)\n",
+                 printable(ps.traj->quantities()[ps.colouring - 1].c_str()).c_str());
+  // The frame on screen is read again with the quantity's column.
+  ps.want = ps.shown->index;
+  ps.refetch = true;
+}
+
+void Bonds() {
+  ps.bonds = !ps.bonds;
+  std::fprintf(stderr, "(Bonds %s.)\n", ps.bonds ? "on" : "off");
+}
+
+void Status() { ps.status = !ps.status; }
+void Legend() { ps.legend = !ps.legend; }
+void Help() { ps.help = !ps.help; }
+void Fit() { fitplay(false); }
+
+void Reset() {
+  vs.spin_x = vs.spin_y = vs.spin_lx = vs.spin_ly = 0.0f;
+  fitplay(false);
+}
+
+void SaveImage() { Capture(); }
+
+template <void (*F)()> void onmouse(AUX_EVENTREC*) { F(); }
+
+struct Key {
+  int code;
+  void (*key)();
+  const char* input;
+  const char* effect;
+};
+
+const Key keys[] = {
+    {' ', Toggle, "space", "play / pause"},
+    {'s', Play, "s", "play"},
+    {'x', Play, "x", "play (continue)"},
+    {'z', Pause, "z", "pause"},
+    {'n', Next, "n", "next frame (pauses)"},
+    {'N', Previous, "N", "previous frame (pauses)"},
+    {'H', First, "H", "first frame"},
+    {'E', Last, "E", "last frame found so far"},
+    {'F', Faster, "F", "play faster"},
+    {'S', Slower, "S", "play slower"},
+    {'a', Colours, "a", "colours: by species, then by each per-atom column"},
+    {'L', Bonds, "L", "bonds on / off"},
+    {'t', Status, "t", "status line on / off"},
+    {'v', Legend, "v", "legend on / off"},
+    {'T', Help, "T", "this table on / off"},
+    {'c', SaveImage, "c", "save the window as imageNNN.tif"},
+    {'r', FrameCap, "r", "frame-rate cap: none, 60, 30, 10, 2 per second"},
+    {'i', Reset, "i", "reset the rotation and fit the view"},
+    {'f', Fit, "f", "fit the view to the frame"},
+    {'l', ScaleUp, "l", "zoom in by 1.5"},
+    {'k', ScaleDown, "k", "zoom out by 2/3"},
+    {AUX_RIGHT, Righttrans, "arrows", "pan"},
+    {AUX_LEFT, Lefttrans, nullptr, nullptr},
+    {AUX_UP, Uptrans, nullptr, nullptr},
+    {AUX_DOWN, Downtrans, nullptr, nullptr},
+    {'o', Ortho, "o", "orthographic projection"},
+    {'p', Perspective, "p", "perspective projection"},
+    {'Q', ForcedQuit, "Q", "quit"},
+};
+
+// Moves the playing on and takes the frame asked for once it is read.
+void advance() {
+  const auto now = Clock::now();
+  if (ps.playing && ps.want == ps.shown->index) {
+    const double s = SPEEDS[ps.speed];
+    const bool due = s == 0 || std::chrono::duration<double>(now - ps.since).count() >= 1.0 / s;
+    if (due) {
+      if (ps.want + 1 < frames()) {
+        ++ps.want;
+      } else if (ps.traj->indexed()) {
+        ps.playing = false;
+        std::fprintf(stderr, "(The last frame, %lld: paused.)\n", ps.shown->index);
+      }
+    }
+  }
+  if (ps.want != ps.shown->index || ps.refetch) {
+    if (ps.want >= frames()) ps.want = frames() - 1;
+    auto f = ps.traj->frame(ps.want);
+    if (f) {
+      ps.shown = f;
+      ps.refetch = false;
+      ps.since = now;
+      if (ps.announce) {
+        ps.announce = false;
+        char t[32] = "--";
+        if (std::isfinite(f->time)) std::snprintf(t, sizeof t, "%g", f->time);
+        std::fprintf(stderr, "(Frame %lld/%lld: step %lld, time %s, %lld atoms.)\n", f->index,
+                     frames(), f->step, t, f->n);
+      }
+    }
+  }
+  if (ps.playing) ps.traj->prefetch(ps.want + 1);
+}
+
+void PlayIdle() {
+  if (!framedue()) return;
+  if (vs.Drag) rotateframe();
+  advance();
+  PlayDraw();
+}
+
+} // namespace
+
+int playkeys(const char** input, const char** effect, int k) {
+  constexpr int n = sizeof keys / sizeof keys[0];
+  while (k < n && !keys[k].input) ++k;
+  if (k >= n) return -1;
+  *input = keys[k].input;
+  *effect = keys[k].effect;
+  return k + 1;
+}
+
+void playstart(const char* path, const char* progname, int width, int height) {
+  std::string err;
+  auto t = frames::Trajectory::open(path, err);
+  if (!t) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    std::exit(-1);
+  }
+  std::fprintf(stderr, "(Playing %s: %lld atoms in the first frame.)\n",
+               printable(path).c_str(), t->first()->n);
+  showsource(std::move(t), progname, width, height);
+}
+
+void showsource(std::unique_ptr<frames::Source> source, const char* progname, int width,
+                int height) {
+  std::string err;
+  ps.traj = std::move(source);
+  ps.shown = ps.traj->first();
+  ps.since = std::chrono::steady_clock::now();
+  const frames::Frame& f = *ps.shown;
+  // The drawing origin: the cell's centre, or the middle of the first frame's atoms.
+  if (f.cell) {
+    for (int k = 0; k < 3; ++k)
+      ps.centre[k] = f.origin[k] + 0.5 * (f.edge[0][k] + f.edge[1][k] + f.edge[2][k]);
+  } else if (f.n > 0) {
+    for (int k = 0; k < 3; ++k) {
+      double lo = f.pos[k], hi = f.pos[k];
+      for (long long a = 1; a < f.n; ++a) {
+        lo = std::fmin(lo, f.pos[3 * a + k]);
+        hi = std::fmax(hi, f.pos[3 * a + k]);
+      }
+      ps.centre[k] = 0.5 * (lo + hi);
+    }
+  }
+
+  auxInitDisplayMode(AUX_RGB | AUX_DOUBLE | AUX_DEPTH);
+  vs.xsize = width;
+  vs.ysize = height;
+  auxInitPosition(370, 100, width, height);
+  auxInitWindow(progname);
+  if (!ps.spheres.init(err)) {
+    std::fprintf(stderr, "%s: cannot draw a trajectory: %s\n", printable(progname).c_str(),
+                 err.c_str());
+    std::exit(-1);
+  }
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glEnable(GL_DEPTH_TEST);
+  // The perspective view looks from in front of the fitted model.
+  vs.Eyex = 0.0;
+  vs.Eyey = 0.0;
+  vs.Eyez = 60.0;
+  fitplay(false);
+}
+
+void playmain(const char* path, const char* progname) {
+  playstart(path, progname, vs.xsize, vs.ysize);
+  playloop();
+}
+
+void playloop() {
+  auxIdleFunc(PlayIdle);
+  auxReshapeFunc(ReshapeWindow);
+  auxWheelFunc(WheelZoom);
+  auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEDOWN, onmouse<DragOn>);
+  auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEUP, onmouse<DragOff>);
+  auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEDOWN, onmouse<PlayPick>);
+  for (const Key& k : keys) auxKeyFunc(k.code, k.key);
+  auxMainLoop(PlayDraw);
+}
+
+} // namespace zc::big

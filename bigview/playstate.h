@@ -1,0 +1,75 @@
+// The trajectory player's state: the file, the frame on screen, the playing
+// and the picture's choices. One instance; the key handlers only change it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "atomgrid.h"
+#include "impostor.h"
+#include "kindstyle.h"
+#include "source.h"
+
+namespace zc::big {
+
+// Playing speeds in frames per second; 0: as fast as frames are read.
+inline constexpr double SPEEDS[] = {0.5, 1, 2, 5, 10, 20, 50, 0};
+inline constexpr int NSPEEDS = sizeof SPEEDS / sizeof SPEEDS[0];
+
+struct PlayState {
+  std::unique_ptr<frames::Source> traj;
+  std::shared_ptr<const frames::Frame> shown; // the frame on screen
+  long long want = 0;                         // the frame asked for
+  bool announce = false;                      // say which frame it is once it shows
+  bool refetch = false;                       // read the frame on screen again
+  bool playing = false;
+  int speed = 4;
+  std::chrono::steady_clock::time_point since; // when the frame on screen came
+
+  int colouring = 0; // 0: by species; q + 1: by quantity q
+  bool bonds = false, status = true, legend = true, help = false;
+  long long picked = -1;
+
+  double centre[3] = {0, 0, 0}; // angstrom: the drawing origin
+  std::vector<KindStyle> styles;
+
+  // What was last sent to GL and the grid over it.
+  std::shared_ptr<const frames::Frame> drawn;
+  bool stale = true;   // the colours must be made again (a pick, a colouring)
+  long long serial = 0; // counts what prepare made
+  std::vector<float> xyzr;
+  std::vector<std::uint8_t> rgba;
+  double lo = 0, hi = 0; // the colour scale's ends
+  AtomGrid grid;
+  long long gridded = -1; // serial the grid is of
+  std::vector<std::uint32_t> pairs;
+  long long bonded = -1;
+  Impostors spheres;
+
+  // The last frame's matrices and viewport, for picking.
+  double mv[16] = {}, proj[16] = {};
+  int view[4] = {0, 0, 0, 0};
+
+  double fps = 0, fps_since = -1;
+  int fps_frames = 0;
+};
+
+extern PlayState ps;
+
+// play.cpp
+void PlayDraw();
+// The play keys' rows for the key table, from row k on: the next k, -1 past the end.
+int playkeys(const char** input, const char** effect, int k);
+// playdraw.cpp: the atoms' drawing data for the frame on screen, when stale
+void prepare();
+void gridnow(); // the grid over the frame on screen, when stale
+// The drawing coordinates of the frame's atom a.
+void drawpos(const frames::Frame& f, long long a, double* d);
+// playfit.cpp
+void fitplay(bool quiet);
+// playpick.cpp
+void PlayPick();
+
+} // namespace zc::big

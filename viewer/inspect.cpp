@@ -1,0 +1,70 @@
+// The line on one atom: index, species and body, group, position, speed,
+// potential energy and pressure.
+#include "inspect.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "auxkit.h"
+#include "core.h"
+#include "hud.h"
+#include "viewer.h"
+#include "viewstate.h"
+
+namespace zc {
+
+namespace {
+
+const char* kind(int species) {
+  switch (species) {
+  case 1: return "carbon, first body";
+  case 2: return "carbon, second body";
+  case 4: return "copper";
+  default: return "no known species";
+  }
+}
+
+// The atom under pixel (x, y) that the right button would pick; -1 for none.
+int under(int x, int y) {
+  const int hits = selectat(x, y);
+  const int keep = vs.motion;
+  vs.motion = -1;
+  processHits(hits, vs.selectBuf);
+  const int a = vs.motion;
+  vs.motion = keep;
+  return a;
+}
+
+} // namespace
+
+void Inspect() {
+  if (!(auxGetModifiers() & AUX_CTRL)) return;
+  vs.Drag = 0;
+  int x, y;
+  auxGetMouseLoc(&x, &y);
+  const int a = under(x, y);
+  if (a < 0) {
+    std::fprintf(stderr, "(Inspect: no atom under the pointer.)\n");
+    return;
+  }
+  const State& s = sim;
+  const double toA = s.Celx * 1e10; // every coordinate is in x-edge units
+  const double speed =
+      std::sqrt(s.Vx[a] * s.Vx[a] + s.Vy[a] * s.Vy[a] + s.Vz[a] * s.Vz[a]) * s.Runit / s.Tunit;
+  const double e = atomvalue(ColourEnergy, a) + 0.0, pr = atomvalue(ColourStress, a) + 0.0;
+  if (!std::isfinite(speed) || !std::isfinite(e) || !std::isfinite(pr) || !std::isfinite(s.X[a]) ||
+      !std::isfinite(s.Y[a]) || !std::isfinite(s.Z[a])) {
+    std::fprintf(stderr, "(Atom %d: species %d (%s); its numbers are not finite.)\n", a, s.Ispe[a],
+                 kind(s.Ispe[a]));
+    return;
+  }
+  char group[24] = "";
+  if (s.Nkvr[a] >= 0) std::snprintf(group, sizeof group, ", group %d", s.Nkvr[a] + 1);
+  std::fprintf(stderr,
+               "(Atom %d: species %d (%s)%s, at (%.4f, %.4f, %.4f) A, speed %.2f m/s, "
+               "Epot %.5f eV, pressure %.4g GPa.)\n",
+               a, s.Ispe[a], kind(s.Ispe[a]), group, s.X[a] * toA, s.Y[a] * toA, s.Z[a] * toA,
+               speed, e, pr);
+}
+
+} // namespace zc

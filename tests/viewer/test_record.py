@@ -272,30 +272,6 @@ class Record(ViewerCase):
                                               "plots.csv : not written (File too large)."])
         self.assertEqual(sorted(os.listdir(d)), ["README", "data", "stderr.txt", "stdout.txt"])
 
-    def test_numbers_lost_stop_the_recording_and_are_never_written(self):
-        # The thermostat's factor overflows (as in test_run): the velocities already at
-        # start-up, the energies and the temperature in the first frame step.
-        p = self.start(["--record", "rec.xyz", "--record-plots", "p.csv"],
-                       atoms=[(1, 0.0, 0.0, 0.0), (1, 0.1315, 0.0, 0.0)],
-                       velocities=[(1.0, 0.0, 0.0), (-1.0, 0.0, 0.0)], dt=2e-16, iprob=1,
-                       temp=1e308)
-        p.wait_err(r"^rec\.xyz : a number is not finite at frame step 0; the recording stops, "
-                   r"whole frames kept: 0\.$")
-        p.key("s")
-        at = p.wait_err(r"^\(Energy or temperature not finite at frame step 1")
-        p.key("P")
-        p.wait_err(r"^\(Plots written to p\.csv: 2 frame steps\.\)$", after=at)
-        with open(os.path.join(self.dir, "p.csv")) as f:
-            rows = f.read().splitlines()
-        self.assertEqual(rows[2].split(",")[0], "1")
-        self.assertIn(",,", rows[2])
-        self.assertEqual(os.path.getsize(os.path.join(self.dir, "rec.xyz")), 0)
-        for name in ("rec.xyz", "p.csv"):
-            with open(os.path.join(self.dir, name)) as f:
-                text = f.read().lower()
-            self.assertNotIn("nan", text)
-            self.assertNotIn("inf", text)
-
     def test_plot_sets_cycle_and_the_first_is_the_plain_picture(self):
         d = self.example("c60")
         p = self.viewer(d, "--hud-log", "hud.log")

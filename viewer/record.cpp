@@ -17,6 +17,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "hud.h"
+#include "hudplot.h"
 #include "plotlog.h"
 #include "printable.h"
 #include "trajectory.h"
@@ -236,6 +237,11 @@ void recordframe() {
   rec.last = step;
   if (rec.from < 0) rec.from = step;
   if ((step - rec.from) % rec.every == 0) writeframe(step);
+}
+
+void stepdone() {
+  recordhistory(hud.hist);
+  recordframe();
 }
 
 void RecordToggle() {

@@ -17,6 +17,11 @@ void recordusage(std::FILE* out);
 // is due.
 void recordframe();
 
+// After every frame step: the plots' sample and the trajectory's frame of
+// it, so that none is missed when two steps come between two frames (keys
+// handled in one batch).
+void stepdone();
+
 // Keys: start or stop the trajectory; write the plots' CSV now.
 void RecordToggle();
 void PlotsSave();

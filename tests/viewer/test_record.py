@@ -165,6 +165,24 @@ class Record(ViewerCase):
                     self.assertEqual(b, list(range(b[0], b[0] + len(b))))
                     self.assertGreater(b[0], a[-1] + 1)
 
+    def test_every_single_step_is_recorded_however_the_keys_come(self):
+        d = self.example("c60")
+        p = self.viewer(d, "--record", "rec.xyz", "--record-plots", "p.csv")
+        # Keys sent at once may be handled in one batch, with one frame after them.
+        p.xdo("key", "--clearmodifiers", "--delay", "0", "n", "n", "n", "n", "n", "n")
+        p.wait_err(r"^\(Single step 6\.\)$")
+        p.drawn()
+        at = len(p.err_lines())
+        p.key("P")
+        i = p.wait_err(r"^\(Plots written to p\.csv: ", after=at)
+        self.assertEqual(p.err_lines()[i], "(Plots written to p.csv: 7 frame steps.)")
+        with open(os.path.join(d, "p.csv")) as f:
+            self.assertEqual([int(r["step"]) for r in csv.DictReader(f)], list(range(7)))
+        p.key("D")
+        p.wait_err(STOPPED % r"rec\.xyz")
+        self.assertEqual([a.info["step"] for a in read_frames(os.path.join(d, "rec.xyz"))],
+                         list(range(7)))
+
     def test_file_size_limit_stops_the_recording_and_the_viewer_runs_on(self):
         d = self.example("c60")
         limit = 120000  # about seven frames of 60 atoms

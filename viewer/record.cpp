@@ -132,7 +132,9 @@ void writeframe(int step) {
     lost(errno);
     return;
   }
-  rec.good = tell(rec.f);
+  // A pipe has no position: nothing to cut back there.
+  const long long at = tell(rec.f);
+  if (at >= 0) rec.good = at;
   ++rec.frames;
 }
 

@@ -38,8 +38,24 @@ int nkeys = 0;
 MouseBinding mice[AUX_MAXBINDINGS];
 int nmice = 0;
 AUXWHEELPROC wheel = nullptr;
+AUXEXITPROC atend = nullptr;
+
+#ifndef _WIN32
+// Registered last, so it runs before the exit handlers of GL and the toolkit.
+void at_exit() {
+  if (run_exit()) return;
+  std::fflush(nullptr);
+  std::_Exit(255);
+}
+#endif
 
 } // namespace
+
+bool run_exit() {
+  const AUXEXITPROC f = atend;
+  atend = nullptr;
+  return !f || f();
+}
 
 bool delivered_char(unsigned int c) {
   const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -127,3 +143,12 @@ void auxIdleFunc(AUXIDLEPROC handler) { idle = handler; }
 void auxWheelFunc(AUXWHEELPROC handler) { wheel = handler; }
 
 int auxGetModifiers(void) { return modifiers; }
+
+void auxExitFunc(AUXEXITPROC handler) {
+#ifndef _WIN32
+  static bool registered = false;
+  if (!registered) std::atexit(at_exit);
+  registered = true;
+#endif
+  atend = handler;
+}

@@ -29,6 +29,8 @@ void run_key(int code);
 void run_mouse(int button, int event, int x, int y);
 // Hands wheel notches to the wheel handler, if one is bound.
 void run_wheel(int notches);
+// Runs the exit handler, once; false when it reports a loss.
+bool run_exit();
 // Hands the drawing-area size to the reshape handler (or sets the viewport without one).
 void deliver_reshape(int width, int height);
 

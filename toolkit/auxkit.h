@@ -49,6 +49,7 @@ typedef void (*AUXKEYPROC)(void);
 typedef void (*AUXMOUSEPROC)(AUX_EVENTREC*);
 typedef void (*AUXRESHAPEPROC)(int width, int height);
 typedef void (*AUXIDLEPROC)(void);
+typedef bool (*AUXEXITPROC)(void);
 typedef void (*AUXMAINPROC)(void);
 // Mouse wheel: notches turned, positive away from the user.
 typedef void (*AUXWHEELPROC)(int notches);
@@ -76,6 +77,9 @@ void auxWheelFunc(AUXWHEELPROC handler);
 void auxReshapeFunc(AUXRESHAPEPROC handler);
 // Called over and over; while it is set the loop never blocks.
 void auxIdleFunc(AUXIDLEPROC handler);
+// Called once when the program ends through exit, before anything else of
+// the exit; false from it makes the exit status 255.
+void auxExitFunc(AUXEXITPROC handler);
 
 // Repeats: the idle handler; every waiting event; then one call of draw if a
 // handler took any (a bound key or button, a reshape, an expose). Never

@@ -9,9 +9,12 @@
 
 #include <cstdio>
 
+#include "auxbind.h"
+
 extern "C" [[noreturn]] void __real_exit(int status);
 
 extern "C" [[noreturn]] void __wrap_exit(int status) {
+  if (!auxbind::run_exit()) status = 255;
   std::fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   __real_exit(status);

@@ -3,6 +3,7 @@
 #include "bindings.h"
 
 #include "auxkit.h"
+#include "bigshot.h"
 #include "capture.h"
 #include "core.h"
 #include "fitview.h"
@@ -10,7 +11,9 @@
 #include "hud.h"
 #include "inspect.h"
 #include "periodic.h"
+#include "plotseries.h"
 #include "pull.h"
+#include "record.h"
 #include "snapshot.h"
 #include "trackball.h"
 #include "viewer.h"
@@ -90,6 +93,12 @@ const Binding table[] = {
      "print the atom under the pointer: index, species, position, speed, energy, pressure"},
     {0, 'R', TrackballToggle, nullptr, "R",
      "left button: trackball (the model follows the pointer) / turn by offset"},
+    {0, 'D', RecordToggle, nullptr, "D", "record the trajectory (extended XYZ): start / stop"},
+    {0, 'P', PlotsSave, nullptr, "P", "save the plotted series as CSV"},
+    {0, 'E', PlotCycle, nullptr, "E",
+     "plots: T and Etot, Epot and Ekin, pressure and T, in turn"},
+    {0, 'C', BigShot, nullptr, "C",
+     "save the model without the layer, larger (--shot-scale), as shotNNN.tif"},
 };
 
 // The rows after the table's.
@@ -140,6 +149,9 @@ void usage(std::FILE* out) {
                "\n");
   hudusage(out);
   viewusage(out);
+  recordusage(out);
+  std::fprintf(out, "  --shot-scale K   C captures K times the window's size (1 to %d, 4 when not\n"
+                    "                   given)\n", SHOTSCALEMAX);
   std::fprintf(out, "  --stay           at the end of the run pause with the last frame on screen\n");
   std::fprintf(out, "\n");
   for (int k = 0; k < helprows(); ++k) {

@@ -15,6 +15,7 @@
 #include "periodic.h"
 #include "primitives.h"
 #include "pull.h"
+#include "record.h"
 #include "spheremesh.h"
 #include "viewer.h"
 #include "viewopts.h"
@@ -58,10 +59,12 @@ void mdproceed() {
     cmd3();
     pause_if_lost();
     s.Ns += 1;
+    stepdone();
   } else if (s.Ns == 1) {
     cmd2();
     pause_if_lost();
     s.Ns += 1;
+    stepdone();
   } else {
     s.Ns += 1;
   }

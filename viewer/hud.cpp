@@ -18,6 +18,7 @@
 #include "hudtext.h"
 #include "periodic.h"
 #include "primitives.h"
+#include "record.h"
 #include "printable.h"
 #include "viewer.h"
 #include "viewstate.h"
@@ -311,6 +312,7 @@ void hudfree(float* r) {
 
 void hudframe() {
   recordhistory(hud.hist);
+  recordframe();
   countframe();
   const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
   if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain)) return;

@@ -19,6 +19,10 @@ struct History {
   double T[HISTMAX];      // temperature, K
   double target[HISTMAX]; // thermostat target, K; NaN with the thermostat off
   double E[HISTMAX];      // total energy, eV
+  double Ep[HISTMAX];     // potential energy, eV
+  double Ek[HISTMAX];     // kinetic energy, eV
+  double P[HISTMAX];      // virial pressure, GPa
+  int steps[HISTMAX];     // frame step of each sample
   int n = 0;              // samples held
   int head = 0;           // slot of the next sample
   int step = -1;          // frame step of the latest sample
@@ -30,6 +34,7 @@ struct HudState {
   bool plots = false;  // temperature and energy against time
   bool legend = false; // what the colours, boxes and axes mean
   int colouring = ColourPlain;
+  int plotset = 0;     // which pair of series the plots show (plotseries.h)
 
   History hist;
 

@@ -9,6 +9,7 @@
 #include "core.h"
 #include "huddraw.h"
 #include "hudtext.h"
+#include "plotseries.h"
 
 namespace zc {
 
@@ -18,9 +19,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
 constexpr float kGrey[3] = {0.55f, 0.55f, 0.55f};
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-constexpr float kTempColour[3] = {1.0f, 0.55f, 0.2f};
 constexpr float kTargetColour[3] = {0.5f, 0.8f, 1.0f};
-constexpr float kEnergyColour[3] = {0.45f, 1.0f, 0.45f};
 
 // Sample k, oldest first.
 int slot(const History& h, int k) { return (h.head - h.n + k + HISTMAX) % HISTMAX; }
@@ -161,6 +160,10 @@ void recordhistory(History& h) {
   h.T[k] = s.Tcur;
   h.target[k] = s.Iprob > 0.0 ? s.Temp : kNaN;
   h.E[k] = (s.Ep + s.Ek) / s.EV;
+  h.Ep[k] = s.Ep / s.EV;
+  h.Ek[k] = s.Ek / s.EV;
+  h.P[k] = virialpressure();
+  h.steps[k] = step;
   h.head = (h.head + 1) % HISTMAX;
   if (h.n < HISTMAX) ++h.n;
 }
@@ -170,13 +173,16 @@ void drawplots(const History& h, float x, float y, float w, float hgt) {
   timespan(h, t0, t1);
   const int lh = auxTextHeight(AUX_FONT_SMALL);
   const float ph = (hgt - lh - 4) / 2;
-  const Scale st = scaleof(h, h.T, h.target, 1.0), se = scaleof(h, h.E, nullptr, 1e-3);
+  PlotPanel p[2];
+  plotpanels(h, hud.plotset, p);
+  const Scale st = scaleof(h, p[0].v, p[0].v2, p[0].least),
+              se = scaleof(h, p[1].v, p[1].v2, p[1].least);
   // The range labels go in a column of their own, left of the panels.
   const float left = static_cast<float>((st.width > se.width ? st.width : se.width) + 3);
   x += left;
   w -= left;
-  panel(h, h.T, h.target, st, "T [K], target", kTempColour, t0, t1, x, y, w, ph - 2);
-  panel(h, h.E, nullptr, se, "Etot [eV]", kEnergyColour, t0, t1, x, y + ph, w, ph - 2);
+  panel(h, p[0].v, p[0].v2, st, p[0].title, p[0].colour, t0, t1, x, y, w, ph - 2);
+  panel(h, p[1].v, p[1].v2, se, p[1].title, p[1].colour, t0, t1, x, y + ph, w, ph - 2);
   char a[32], b[32], label[80];
   formattime(t0, a, sizeof a);
   formattime(t1, b, sizeof b);
@@ -215,6 +221,12 @@ void describeplots(const History& h, std::FILE* out) {
   std::fprintf(out, "plot ranges T %s %s E %s %s\n", laid.T[0], laid.T[1], laid.E[0], laid.E[1]);
   std::fprintf(out, "plot times %.0f-%.0f caption %.0f-%.0f \"%s\" %.0f-%.0f\n", laid.a0,
                laid.a1, laid.c0, laid.c1, laid.text, laid.b0, laid.b1);
+  if (hud.plotset != 0) {
+    PlotPanel p[2];
+    plotpanels(h, hud.plotset, p);
+    std::fprintf(out, "plotset %d %s=%.12e %s=%.12e\n", hud.plotset, p[0].title,
+                 h.n ? p[0].v[last] : 0.0, p[1].title, h.n ? p[1].v[last] : 0.0);
+  }
 }
 
 } // namespace zc

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "auxkit.h"
+#include "bigshot.h"
 #include "bindings.h"
 #include "core.h"
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
+#include "record.h"
 #include "runstate.h"
 #include "sigxfsz.h"
 #include "spheremesh.h"
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
       playfile = argv[++a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
-    } else if (!zc::hudoption(argc, argv, a) && !zc::viewoption(argc, argv, a)) {
+    } else if (!zc::hudoption(argc, argv, a) && !zc::viewoption(argc, argv, a) &&
+               !zc::recordoption(argc, argv, a) && !zc::shotoption(argc, argv, a)) {
       std::fprintf(stderr, "%s : unknown option; zarncarbon --help lists them.\n",
                    zc::printable(argv[a]).c_str());
       return -1;

@@ -126,6 +126,33 @@ class Zarn30(ViewerCase):
         self.assertTrue(all(TEMPLINE.match(l) for l in err[err.index("(Calculation starts.)") + 1:-1]))
         self.assertEqual(self.out(p), ["SUBROUTINE PARAME", "SUBROUTINE INPUT", "SUBROUTINE INTER"])
 
+    def test_recording_and_the_plots_written_as_Q_quits(self):
+        p = self.start(nstep=100000, args=["--record", "rec.xyz", "--record-plots", "p.csv"])
+        p.key("s")
+        p.wait_err(r"^\(step/\d+\)5\(Sys\.temp\.\)")
+        p.key("Q")
+        self.assertEqual(p.wait_exit(), 0)
+        self.assertRegex(self.err(p)[-1], r"^\(Plots written to p\.csv: \d+ frame steps\.\)$")
+        with open(os.path.join(self.dir, "p.csv")) as f:
+            rows = f.read().splitlines()
+        self.assertEqual(rows[0], "step,time_s,T_K,target_K,Etot_eV,Ep_eV,Ek_eV,P_GPa")
+        self.assertEqual([int(r.split(",")[0]) for r in rows[1:]], list(range(len(rows) - 1)))
+        self.assertGreaterEqual(len(rows), 7)
+        with open(os.path.join(self.dir, "rec.xyz")) as f:
+            steps = [int(m) for m in re.findall(r" step=(\d+) ", f.read())]
+        self.assertEqual(steps, list(range(len(steps))))
+        self.assertGreaterEqual(len(steps), 6)
+
+    def test_C_saves_a_larger_capture_off_screen(self):
+        p = self.start(args=["--shot-scale", "2"])
+        p.key("C")
+        p.wait_err(r"^\(Large capture ")
+        self.assertIn("(Large capture saved: shot001.tif, 1000 x 1000 pixels, without the layer.)",
+                      self.err(p))
+        with Image.open(os.path.join(self.dir, "shot001.tif")) as img:
+            self.assertEqual(img.size, (1000, 1000))
+            self.assertTrue(warm(np.asarray(img.convert("RGB")).astype(int)).any())
+
     def test_escape_and_closing_end_with_status_0_silently(self):
         for how in ["escape", "close"]:
             with self.subTest(how=how):

@@ -1,0 +1,29 @@
+// Recording the interactive run: the trajectory as extended XYZ (the runner's
+// frames) and the plotted series as CSV. Nothing of it runs unless asked for.
+#pragma once
+
+#include <cstdio>
+
+namespace zc {
+
+// --record FILE, --record-every N and --record-plots FILE at argv[a]; true
+// when it was one of them (a then names the option's last word). A file that
+// cannot be written or a bad count ends the program with one line and status -1.
+bool recordoption(int argc, char** argv, int& a);
+// The help lines of these options, for --help.
+void recordusage(std::FILE* out);
+
+// Once per frame, after the frame's step: writes the trajectory frame when one
+// is due.
+void recordframe();
+
+// After every frame step: the plots' sample and the trajectory's frame of
+// it, so that none is missed when two steps come between two frames (keys
+// handled in one batch).
+void stepdone();
+
+// Keys: start or stop the trajectory; write the plots' CSV now.
+void RecordToggle();
+void PlotsSave();
+
+} // namespace zc

@@ -297,13 +297,13 @@ void statustext(char (*out)[160]) {
   char step[32] = "--";
   if (f.step >= 0) std::snprintf(step, sizeof step, "%lld", f.step);
   const char* state = iv.opened ? "connecting" : running() ? (iv.paused ? "paused" : "running")
-                                                            : "disconnected (R connects)";
+                                                            : "disconnected";
   const double rate = iv.client ? iv.client->rate() : 0;
-  std::snprintf(out[0], 160, "%s v%d %s  %.0f frames/s received  step %s  %lld atoms",
-                printable(iv.where.c_str()).c_str(), version(), state, rate, step, f.n);
+  std::snprintf(out[0], 160, "%lld atoms  step %s  %.0f frames/s received  %s  %s v%d", f.n, step,
+                rate, state, printable(iv.where.c_str()).c_str(), version());
   char force[64] = "pull off";
   if (iv.pulling)
-    std::snprintf(force, sizeof force, "pull %.3g eV/A (%zu atom%s)",
+    std::snprintf(force, sizeof force, "pull %.3g eV/A on %zu atom%s",
                   std::sqrt(iv.total[0] * iv.total[0] + iv.total[1] * iv.total[1] +
                             iv.total[2] * iv.total[2]),
                   iv.held.size(), iv.held.size() == 1 ? "" : "s");
@@ -311,9 +311,9 @@ void statustext(char (*out)[160]) {
     std::snprintf(force, sizeof force, "pull ready (k %.3g eV/A^2)", spring.k);
   char fps[32] = "-- fps";
   if (ps.fps > 0) std::snprintf(fps, sizeof fps, "%.0f fps", ps.fps);
-  std::snprintf(out[1], 160, "trate %d  %s  %s  bonds %s  %s  %s", iv.trate, force,
-                iv.group ? "group" : "single", ps.bonds ? "on" : "off",
-                vs.O_P ? "perspective" : "ortho", fps);
+  std::snprintf(out[1], 160, "%s  %s  trate %d  bonds %s  %s  %s", force,
+                iv.group ? "group" : "single", iv.trate, ps.bonds ? "on" : "off",
+                vs.O_P ? "persp." : "ortho", fps);
 }
 
 const PlayKey keys[] = {

@@ -299,8 +299,6 @@ void statustext(char (*out)[160]) {
   const char* state = iv.opened ? "connecting" : running() ? (iv.paused ? "paused" : "running")
                                                             : "disconnected";
   const double rate = iv.client ? iv.client->rate() : 0;
-  std::snprintf(out[0], 160, "%lld atoms  step %s  %.0f frames/s received  %s  %s v%d", f.n, step,
-                rate, state, printable(iv.where.c_str()).c_str(), version());
   char force[64] = "pull off";
   if (iv.pulling)
     std::snprintf(force, sizeof force, "pull %.3g eV/A on %zu atom%s",
@@ -311,9 +309,10 @@ void statustext(char (*out)[160]) {
     std::snprintf(force, sizeof force, "pull ready (k %.3g eV/A^2)", spring.k);
   char fps[32] = "-- fps";
   if (ps.fps > 0) std::snprintf(fps, sizeof fps, "%.0f fps", ps.fps);
-  std::snprintf(out[1], 160, "%s  %s  trate %d  bonds %s  %s  %s", force,
-                iv.group ? "group" : "single", iv.trate, ps.bonds ? "on" : "off",
-                vs.O_P ? "persp." : "ortho", fps);
+  std::snprintf(out[0], 160, "%lld atoms  step %s  received %.0f frames/s  %s  %s", f.n, step,
+                rate, state, fps);
+  std::snprintf(out[1], 160, "%s  %s  trate %d  %s v%d", force, iv.group ? "group" : "single",
+                iv.trate, printable(iv.where.c_str()).c_str(), version());
 }
 
 const PlayKey keys[] = {

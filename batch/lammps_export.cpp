@@ -342,7 +342,7 @@ bool stage(const fs::path& dir, const char* name, Writer write, const Model& m,
 } // namespace
 
 bool export_lammps(const std::string& dir, const int rep[3], const TileVelocities& vel,
-                   std::string& why) {
+                   std::string& why, int imdport) {
   // The step-0 file carries the forces before the prescribed components clear
   // them, as LAMMPS reports them.
   State& s = sim;
@@ -353,6 +353,7 @@ bool export_lammps(const std::string& dir, const int rep[3], const TileVelocitie
   Model m;
   m.tiles = vel;
   if (!prepare(m, rep, why)) return false;
+  m.run.imd_port = imdport;
 
   std::error_code ec;
   const fs::path d(dir);

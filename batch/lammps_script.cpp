@@ -97,6 +97,26 @@ double lammps_extra_dof(long long n) {
   return dof - dof * param::kBoltz / (param::kEv * kBoltzLammps);
 }
 
+namespace {
+
+// Steering by an IMD client (zarncarbon --imd).
+void imd(Sink& o, const LammpsRun& r) {
+  add(o,
+      "\n# Steering: zarncarbon --imd HOST:%d DIR (DIR this folder, for data.lmp) follows\n"
+      "# the run and pulls atoms. fix imd listens on every network interface with no\n"
+      "# authentication, and whoever reaches the port steers or ends the run: run this\n"
+      "# where only trusted hosts reach it, and connect through an SSH tunnel\n"
+      "# (ssh -L %d:localhost:%d HOST). The run waits at its start for a client;\n"
+      "# \"nowait on\" lets it run on without one (a client may still come later).\n"
+      "# LAMMPS before Feb 2025 speaks IMD version 2 and applies a client's forces only\n"
+      "# on the steps that are not multiples of trate (the client scales its forces by\n"
+      "# trate/(trate-1)); later ones take \"version 3\" and apply them on every step.\n",
+      r.imd_port, r.imd_port, r.imd_port);
+  add(o, "fix steer all imd %d trate %d unwrap off nowait off fscale 1.0\n", r.imd_port, kImdTrate);
+}
+
+} // namespace
+
 void write_input_script(Sink& o, const LammpsRun& r) {
   add(o,
       "# %s\n"
@@ -167,6 +187,7 @@ void write_input_script(Sink& o, const LammpsRun& r) {
     }
     o += "\n";
   }
+  if (r.imd_port > 0) imd(o, r);
   runs(o, r);
 }
 

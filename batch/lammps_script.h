@@ -24,6 +24,12 @@ struct Prescription {
 
 enum class Thermostat { Off, Fixed, Ramp };
 
+// The exported run's fix imd: frames every kImdTrate steps (at least 2: the
+// LAMMPS of 2021 applies a client's forces only on the steps between frames).
+inline constexpr int kImdTrate = 10;
+inline constexpr int kImdPortMin = 1024; // LAMMPS refuses lower ports
+inline constexpr int kImdPortMax = 65535;
+
 struct LammpsRun {
   std::string what;         // the first comment line: what was exported
   std::string velocities;   // where the velocities come from, for a comment
@@ -39,6 +45,7 @@ struct LammpsRun {
   double rate = 0.0;        // K/ps
   double mass[3] = {0.0, 0.0, 0.0}; // types 1..3 in zarncarbon's mass unit
   std::vector<Prescription> prescriptions;
+  int imd_port = 0;         // 0: no fix imd
   // Writes "group heldP id ..." lines for prescription p (from 0).
   std::function<void(Sink&, int)> group_ids;
 };

@@ -45,6 +45,8 @@ void usage(std::FILE* f) {
                "                 with --export-lammps: tile the model NX x NY x NZ times\n"
                "                 (more than once only along periodic axes); every tile but\n"
                "                 the first gets its own thermal velocities\n"
+               "  --imd PORT     with --export-lammps: the run takes an IMD client on PORT\n"
+               "                 (fix imd, for zarncarbon --imd; 1024 .. 65535)\n"
                "  --same-velocities\n"
                "                 with --replicate: every tile gets the model's velocities\n"
                "  --seed N       with --replicate: seed of the tiles' velocities (default 1)\n"
@@ -207,6 +209,7 @@ int main(int argc, char** argv) {
   const char* scriptfile = nullptr;
   int rep[3] = {1, 1, 1};
   bool replicate = false, seeded = false;
+  int imdport = 0;
   zc::TileVelocities tiles;
   for (int a = 1; a < argc; ++a) {
     const char* opt = argv[a];
@@ -249,6 +252,14 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(opt, "--seed")) {
       tiles.seed = seed_value(value(opt));
       seeded = true;
+    } else if (!std::strcmp(opt, "--imd")) {
+      const char* v = value(opt);
+      char* end = nullptr;
+      errno = 0;
+      const long n = std::strtol(v, &end, 10);
+      if (end == v || *end != '\0' || errno == ERANGE || n < zc::kImdPortMin || n > zc::kImdPortMax)
+        bad_usage("'%s' is not a port of 1024 .. 65535", v);
+      imdport = static_cast<int>(n);
     } else if (!std::strcmp(opt, "--lammps-script")) {
       scriptfile = value(opt);
     } else if (!std::strcmp(opt, "--dir")) {
@@ -260,6 +271,7 @@ int main(int argc, char** argv) {
     }
   }
   if (replicate && !exportdir) bad_usage("%s needs --export-lammps", "--replicate");
+  if (imdport && !exportdir) bad_usage("%s needs --export-lammps", "--imd");
   if ((tiles.same || seeded) && !replicate)
     bad_usage("%s needs --replicate", tiles.same ? "--same-velocities" : "--seed");
   if (tiles.same && seeded) bad_usage("%s draws no velocities", "--same-velocities");
@@ -304,7 +316,7 @@ int main(int argc, char** argv) {
   if (exportdir) {
     std::string why;
     std::fflush(stdout);
-    if (!zc::export_lammps(exportpath, rep, tiles, why)) {
+    if (!zc::export_lammps(exportpath, rep, tiles, why, imdport)) {
       std::fprintf(stderr, "%s : %s\n", zc::printable(exportdir).c_str(), why.c_str());
       finish(-1);
     }

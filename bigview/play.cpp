@@ -136,14 +136,7 @@ void SaveImage() { Capture(); }
 
 template <void (*F)()> void onmouse(AUX_EVENTREC*) { F(); }
 
-struct Key {
-  int code;
-  void (*key)();
-  const char* input;
-  const char* effect;
-};
-
-const Key keys[] = {
+const PlayKey keys[] = {
     {' ', Toggle, "space", "play / pause"},
     {'s', Play, "s", "play"},
     {'x', Play, "x", "play (continue)"},
@@ -155,6 +148,13 @@ const Key keys[] = {
     {'F', Faster, "F", "play faster"},
     {'S', Slower, "S", "play slower"},
     {'a', Colours, "a", "colours: by species, then by each per-atom column"},
+};
+constexpr int NKEYS = sizeof keys / sizeof keys[0];
+
+} // namespace
+
+// The keys that look at the frames, whatever their source.
+const PlayKey viewkeys[] = {
     {'L', Bonds, "L", "bonds on / off"},
     {'t', Status, "t", "status line on / off"},
     {'v', Legend, "v", "legend on / off"},
@@ -173,6 +173,9 @@ const Key keys[] = {
     {'p', Perspective, "p", "perspective projection"},
     {'Q', ForcedQuit, "Q", "quit"},
 };
+const int NVIEWKEYS = sizeof viewkeys / sizeof viewkeys[0];
+
+namespace {
 
 // Moves the playing on and takes the frame asked for once it is read.
 void advance() {
@@ -217,13 +220,23 @@ void PlayIdle() {
 
 } // namespace
 
-int playkeys(const char** input, const char** effect, int k) {
-  constexpr int n = sizeof keys / sizeof keys[0];
-  while (k < n && !keys[k].input) ++k;
+int keyrows(const PlayKey* own, int nown, const char** input, const char** effect, int k) {
+  const int n = nown + NVIEWKEYS;
+  auto at = [&](int i) -> const PlayKey& { return i < nown ? own[i] : viewkeys[i - nown]; };
+  while (k < n && !at(k).input) ++k;
   if (k >= n) return -1;
-  *input = keys[k].input;
-  *effect = keys[k].effect;
+  *input = at(k).input;
+  *effect = at(k).effect;
   return k + 1;
+}
+
+int playkeys(const char** input, const char** effect, int k) {
+  return keyrows(keys, NKEYS, input, effect, k);
+}
+
+void bindkeys(const PlayKey* own, int nown) {
+  for (int k = 0; k < nown; ++k) auxKeyFunc(own[k].code, own[k].key);
+  for (const PlayKey& k : viewkeys) auxKeyFunc(k.code, k.key);
 }
 
 void playstart(const char* path, const char* progname, int width, int height) {
@@ -291,7 +304,7 @@ void playloop() {
   auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEDOWN, onmouse<DragOn>);
   auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEUP, onmouse<DragOff>);
   auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEDOWN, onmouse<PlayPick>);
-  for (const Key& k : keys) auxKeyFunc(k.code, k.key);
+  bindkeys(keys, NKEYS);
   auxMainLoop(PlayDraw);
 }
 

@@ -130,7 +130,7 @@ void overlays(int w, int h) {
   float top = kMargin;
   if (ps.status) {
     char lines[2][160];
-    statuslines(lines);
+    (ps.statustext ? ps.statustext : statuslines)(lines);
     overlay::rect(0, 0, static_cast<float>(w), 2.0f * lh + 2 * kMargin, kBack, 0.6f);
     for (int k = 0; k < 2; ++k)
       overlay::text(kMargin, top + (k + 1) * lh - 3, AUX_FONT_FIXED, kText, lines[k]);
@@ -175,11 +175,12 @@ void overlays(int w, int h) {
   if (ps.help) {
     const char *in, *eff;
     int rows = 0;
-    for (int k = 0; (k = playkeys(&in, &eff, k)) >= 0;) ++rows;
+    const auto keyrows = ps.keyrows ? ps.keyrows : playkeys;
+    for (int k = 0; (k = keyrows(&in, &eff, k)) >= 0;) ++rows;
     float y = h - kMargin - (rows + 3) * lh;
     overlay::rect(kMargin, y - lh, w - 2.0f * kMargin, (rows + 4.0f) * lh, kBack, 0.75f);
     char line[160];
-    for (int k = 0; (k = playkeys(&in, &eff, k)) >= 0; y += lh) {
+    for (int k = 0; (k = keyrows(&in, &eff, k)) >= 0; y += lh) {
       std::snprintf(line, sizeof line, "%-8s %s", in, eff);
       overlay::text(2 * kMargin, y, AUX_FONT_FIXED, kText, line);
     }
@@ -268,6 +269,7 @@ void PlayDraw() {
   ps.spheres.draw(vs.scale, vs.O_P == 1);
   cell(*ps.drawn);
   bonds();
+  if (ps.marks) ps.marks();
   glPopMatrix();
   measurefps();
   overlays(vs.xsize, vs.ysize);

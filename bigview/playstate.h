@@ -54,12 +54,32 @@ struct PlayState {
 
   double fps = 0, fps_since = -1;
   int fps_frames = 0;
+
+  // A mode that shows another source's frames (a live engine) draws its own
+  // marks over the atoms (in drawing coordinates), writes its own status
+  // lines and lists its own keys; null: the player's.
+  void (*marks)() = nullptr;
+  void (*statustext)(char (*lines)[160]) = nullptr;
+  int (*keyrows)(const char** input, const char** effect, int k) = nullptr;
 };
 
 extern PlayState ps;
 
 // play.cpp
 void PlayDraw();
+struct PlayKey {
+  int code;
+  void (*key)();
+  const char* input;  // null: a row the one before stands for
+  const char* effect;
+};
+// The keys that look at the frames, whatever their source: bonds, overlays,
+// capture, frame cap and the view; a mode's own keys come before them.
+extern const PlayKey viewkeys[];
+extern const int NVIEWKEYS;
+// The rows of a mode's keys and then the view keys, from row k on: the next k, -1 past the end.
+int keyrows(const PlayKey* own, int nown, const char** input, const char** effect, int k);
+void bindkeys(const PlayKey* own, int nown);
 // The play keys' rows for the key table, from row k on: the next k, -1 past the end.
 int playkeys(const char** input, const char** effect, int k);
 // playdraw.cpp: the atoms' drawing data for the frame on screen, when stale

@@ -20,6 +20,7 @@
 #include "viewopts.h"
 #include "viewstate.h"
 #ifndef _WIN32
+#include "imdview.h"
 #include "play.h"
 #endif
 
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
     zc::usage(stdout);
     std::printf("\nTrajectories:\n"
                 "  --play FILE      play an extended XYZ or LAMMPS dump trajectory of any size\n"
-                "                   (T in its window lists its keys)\n");
+                "                   (T in its window lists its keys)\n"
+                "  --imd HOST:PORT [DIR]\n"
+                "                   follow and steer a running engine (LAMMPS fix imd) whose model\n"
+                "                   is DIR/data.lmp (DIR: the export folder, default .)\n");
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
   // Only words that start with "--" are options; the first other word is SPDIV.
   const char* spdivarg = nullptr;
   const char* playfile = nullptr;
+  const char* imdengine = nullptr;
+  const char* imddir = nullptr;
   for (int a = 1; a < argc; ++a) {
     if (std::strncmp(argv[a], "--", 2) != 0) {
       if (!spdivarg) spdivarg = argv[a];
@@ -72,6 +78,13 @@ int main(int argc, char** argv) {
         return -1;
       }
       playfile = argv[++a];
+    } else if (std::strcmp(argv[a], "--imd") == 0) {
+      if (a + 1 >= argc) {
+        std::fprintf(stderr, "--imd : HOST:PORT must follow.\n");
+        return -1;
+      }
+      imdengine = argv[++a];
+      if (a + 1 < argc && std::strncmp(argv[a + 1], "--", 2) != 0) imddir = argv[++a];
     } else if (std::strcmp(argv[a], "--stay") == 0) {
       zc::rs.stay = 1;
     } else if (!zc::hudoption(argc, argv, a) && !zc::viewoption(argc, argv, a) &&
@@ -91,6 +104,14 @@ int main(int argc, char** argv) {
     return -1;
 #else
     zc::big::playmain(playfile, title);
+#endif
+  }
+  if (imdengine) {
+#ifdef _WIN32
+    std::fprintf(stderr, "--imd : not in this build.\n");
+    return -1;
+#else
+    zc::big::imdmain(imdengine, imddir, title);
 #endif
   }
   zc::setpaths();

@@ -66,9 +66,23 @@ void usage(std::FILE* f) {
 struct Output {
   std::FILE* f = nullptr;
   std::string path;
+  std::string where; // absolute: the run changes directory after opening
 };
 
 Output xyz, logf;
+// Set once the first frame is recorded: a model refused before that leaves
+// no empty output files behind.
+bool recorded = false;
+
+void remove_unused_outputs() {
+  if (recorded) return;
+  for (Output* o : {&xyz, &logf}) {
+    if (!o->f) continue;
+    std::fclose(o->f);
+    o->f = nullptr;
+    std::remove(o->where.c_str());
+  }
+}
 
 // The reason is the failed write's own (errno is still its value here).
 [[noreturn]] void write_error(const Output& o) {
@@ -110,6 +124,9 @@ int streams_status(int status) {
 
 void open_output(Output& o, const char* path) {
   o.path = path;
+  std::error_code ec;
+  o.where = std::filesystem::absolute(path, ec).string();
+  if (ec) o.where = path;
   o.f = std::fopen(path, "w");
   if (!o.f) {
     std::fprintf(stderr, "%s : cannot be written (%s).\n", zc::printable(path).c_str(),
@@ -267,6 +284,7 @@ int main(int argc, char** argv) {
 
   if (xyzpath) open_output(xyz, xyzpath);
   if (logpath) open_output(logf, logpath);
+  std::atexit(remove_unused_outputs);
   if (logf.f) check(logf, zc::write_log_header(logf.f));
   if (dir && chdir(dir) != 0) {
     std::fprintf(stderr, "%s : no such directory.\n", zc::printable(dir).c_str());
@@ -282,6 +300,7 @@ int main(int argc, char** argv) {
   zc::cmd1();
   guard(0);
   record(0, true);
+  recorded = true;
   if (exportdir) {
     std::string why;
     std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,18 @@ bool one_line_naming_a_file(const std::string& text) {
   for (const char* f : kFiles)
     if (last.rfind(std::string(f) + " : ", 0) == 0) return true;
   return false;
+}
+
+// What a trajectory or an export of the model would print: positions in
+// angstrom, velocities in m/s, the target.
+bool finite_outputs() {
+  const zc::State& s = zc::sim;
+  const double len = s.Runit * 1e10, vel = s.Runit / s.Tunit;
+  for (int i = 0; i < s.Nmole; ++i)
+    for (double v : {s.X[i] * len, s.Y[i] * len, s.Z[i] * len, s.Vx[i] * vel, s.Vy[i] * vel,
+                     s.Vz[i] * vel})
+      if (!std::isfinite(v)) return false;
+  return std::isfinite(s.Temp);
 }
 
 void run_model() {
@@ -144,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "refusal without its line:\n%s", text.c_str());
       abort();
     }
-  } else if (says_nonfinite(text) || !zc::finite_energies()) {
+  } else if (says_nonfinite(text) || !zc::finite_energies() || !finite_outputs()) {
     std::fprintf(stderr, "an accepted model lost its numbers:\n%s", text.c_str());
     abort();
   }

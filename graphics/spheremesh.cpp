@@ -231,7 +231,9 @@ struct Job {
 };
 
 bool deferring = false;
-std::vector<std::unique_ptr<Job>> jobs;
+// Never freed, like the pool: exit() can come from inside a GL call (an X I/O
+// error) while the workers are still on a batch.
+std::vector<std::unique_ptr<Job>>& jobs = *new std::vector<std::unique_ptr<Job>>;
 int used = 0; // jobs recorded since the last draw
 
 bool record(double r1, double r2, double r3) {

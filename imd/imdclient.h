@@ -48,6 +48,9 @@ inline constexpr int IMD_SEND_MS = 2000;
 // applied), 1 in version 3.
 double imd_force_scale(int version, int trate);
 
+// open() and close() belong to the thread that owns the client; latest(),
+// the state, the counts and the sends may be called from any thread while it
+// runs. latest() copies under the lock the reader takes once a frame.
 class ImdClient {
 public:
   enum class State { Closed, Running, Failed };

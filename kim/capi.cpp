@@ -1,10 +1,14 @@
 // The kernel as a C library for the Python package: the same computation the
 // KIM model does, on neighbour lists handed over as offsets and indices
 // (particle i's neighbours in list l are idx[l][off[l][i] .. off[l][i+1])).
+#include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "celllist.h"
 #include "kernel.h"
 
 #define ZC_API extern "C" __attribute__((visibility("default")))
@@ -16,10 +20,41 @@ const zc::kim::Params& params() {
   return p;
 }
 
+// Pairs within a hair of a cutoff still reach the kernel, which decides.
+constexpr double kListMargin = 1e-6; // A
+
+int report(int n, const zc::kim::Status& st, char* message, int messageSize) {
+  if (st.fault == zc::kim::Fault::none) return 0;
+  if (message && messageSize > 0)
+    std::snprintf(message, static_cast<std::size_t>(messageSize), "%s",
+                  n < 0 ? "negative particle count" : zc::kim::describe(st).c_str());
+  return 1;
+}
+
+struct Work {
+  zc::kim::Lists lists[zc::kim::kNumLists];
+  std::vector<int> contrib;
+  std::vector<double> f, pv, pe;
+  zc::kim::Scratch scratch;
+};
+
+int outofmemory(char* message, int messageSize) {
+  if (message && messageSize > 0) std::snprintf(message, static_cast<std::size_t>(messageSize), "out of memory");
+  return 1;
+}
+
+void fold(double* out, const std::vector<double>& all, const int* owner, int total, int n, int width) {
+  if (!out) return;
+  for (int a = 0; a < n * width; ++a) out[a] = 0.0;
+  for (int t = 0; t < total; ++t)
+    for (int c = 0; c < width; ++c)
+      out[width * owner[t] + c] += all[static_cast<std::size_t>(width) * t + c];
+}
+
 } // namespace
 
 // Bumped whenever a signature below changes.
-ZC_API int zc_kernel_abi() { return 1; }
+ZC_API int zc_kernel_abi() { return 2; }
 
 ZC_API double zc_kernel_influence() { return params().influence; }
 
@@ -53,10 +88,75 @@ ZC_API int zc_kernel_compute(int n, const int* species, const int* contributing,
   if (n < 0)
     st = zc::kim::Status{zc::kim::Fault::neighbourList};
   else
-    st = zc::kim::compute(params(), n, species, contributing, x, neigh, o, scratch);
-  if (st.fault == zc::kim::Fault::none) return 0;
-  if (message && messageSize > 0)
-    std::snprintf(message, static_cast<std::size_t>(messageSize), "%s",
-                  n < 0 ? "negative particle count" : zc::kim::describe(st).c_str());
-  return 1;
+    try {
+      st = zc::kim::compute(params(), n, species, contributing, x, neigh, o, scratch);
+    } catch (const std::bad_alloc&) {
+      return outofmemory(message, messageSize);
+    }
+  return report(n, st, message, messageSize);
+}
+
+namespace {
+
+int computeimages(int n, int total, const int* species, const double* x, const int* owner, int withLj,
+                  double* energy, double* forces, double* particleEnergy, double* virial,
+                  double* particleVirial, char* message, int messageSize) {
+  if (n < 0 || total < n) return report(n, zc::kim::Status{zc::kim::Fault::neighbourList}, message, messageSize);
+  for (int t = 0; t < total; ++t)
+    if (owner[t] < 0 || owner[t] >= n || (t < n && owner[t] != t))
+      return report(n, zc::kim::Status{zc::kim::Fault::neighbourList, t}, message, messageSize);
+  // Kept from call to call (a thread's own), so that a run reuses its memory.
+  thread_local Work w;
+  zc::kim::Lists* lists = w.lists;
+  for (int l = 0; l < zc::kim::kNumLists; ++l)
+    zc::kim::celllists(total, x, l == 0 ? total : (withLj ? n : 0), params().cutoffs[l] + kListMargin,
+                       lists[l]);
+  std::vector<int>& contrib = w.contrib;
+  contrib.assign(static_cast<std::size_t>(total), 0);
+  std::fill(contrib.begin(), contrib.begin() + n, 1);
+  const std::size_t all = static_cast<std::size_t>(total);
+  std::vector<double>&f = w.f, &pv = w.pv, &pe = w.pe;
+  f.resize(forces ? 3 * all : 0);
+  pv.resize(particleVirial ? 6 * all : 0);
+  pe.resize(particleEnergy ? all : 0);
+  auto neigh = [&](int list, int i, int& count, const int*& nb) {
+    if (list < 0 || list >= zc::kim::kNumLists || i < 0 || i >= total) return 1;
+    count = lists[list].off[i + 1] - lists[list].off[i];
+    nb = lists[list].idx.data() + lists[list].off[i];
+    return 0;
+  };
+  zc::kim::Outputs o;
+  o.energy = energy;
+  o.forces = forces ? f.data() : nullptr;
+  o.particleEnergy = particleEnergy ? pe.data() : nullptr;
+  o.virial = virial;
+  o.particleVirial = particleVirial ? pv.data() : nullptr;
+  const zc::kim::Status st = zc::kim::compute(params(), total, species, contrib.data(), x, neigh, o, w.scratch);
+  if (st.fault != zc::kim::Fault::none) return report(n, st, message, messageSize);
+  // From zero, each particle in turn: the order a sum over the images by
+  // owner has always had.
+  fold(forces, f, owner, total, n, 3);
+  fold(particleVirial, pv, owner, total, n, 6);
+  if (particleEnergy)
+    for (int a = 0; a < n; ++a) particleEnergy[a] = pe[static_cast<std::size_t>(a)];
+  return 0;
+}
+
+} // namespace
+
+// The same computation on atoms 0 .. n-1 and their periodic images n ..
+// total-1 (image t of atom owner[t]; owner[t] = t for t < n), with the
+// neighbour lists made here: list 0 for every particle, list 1 for the atoms
+// when withLj, else empty. The images' forces and virials are added to their
+// atoms' in particle order; per-atom results have n rows.
+ZC_API int zc_kernel_compute_images(int n, int total, const int* species, const double* x,
+                                    const int* owner, int withLj, double* energy, double* forces,
+                                    double* particleEnergy, double* virial,
+                                    double* particleVirial, char* message, int messageSize) {
+  try {
+    return computeimages(n, total, species, x, owner, withLj, energy, forces, particleEnergy, virial,
+                         particleVirial, message, messageSize);
+  } catch (const std::bad_alloc&) {
+    return outofmemory(message, messageSize);
+  }
 }

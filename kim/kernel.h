@@ -44,15 +44,31 @@ struct Outputs {
   double* particleVirial = nullptr; // 6 per particle
 };
 
+// A carbon neighbour within the bond cutoff, seen from one particle: the
+// vector to it, its distance and the cutoff function there.
+// (Empty constructors: the scratch grows by resizing, and what it grows by
+// is written before it is read.)
+struct Near {
+  Near() {}
+  int k;
+  double vx, vy, vz, r2, r, rinv, f, fd; // rinv = 1.0 / r
+};
+
 // A third atom seen from the centre of one bond side.
 struct Third {
-  int k;
-  double vx, vy, vz, rik, c, f, fd, g, gd;
+  Third() {}
+  int near; // its entry in Scratch::near (which may grow, so not a pointer)
+  double c, g, gd;
 };
 
 // Working storage of one computation; each concurrent caller brings its own.
+// Each particle's neighbour list is fetched once per computation, when first
+// needed, and kept as its carbon neighbours within the bond cutoff.
 struct Scratch {
   std::vector<Third> si, sj;
+  std::vector<int> nearAt; // per particle: first entry in near, -1 before its fetch
+  std::vector<int> nearCount;
+  std::vector<Near> near;
 };
 
 // Why a computation was refused; a and b name the particles concerned (-1
@@ -68,8 +84,8 @@ namespace detail {
 struct Acc {
   const Outputs& o;
   // Pair term with g = (dE/dr)/r along d = x_b - x_a: forces, and the virial
-  // g d d split half to each end.
-  void pair(int a, int b, double dx, double dy, double dz, double g) const {
+  // g d d split half to each end. Inlined: it runs a dozen times a bond.
+  [[gnu::always_inline]] void pair(int a, int b, double dx, double dy, double dz, double g) const {
     if (o.forces) {
       double* fa = o.forces + 3 * a;
       double* fb = o.forces + 3 * b;
@@ -139,39 +155,68 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   double energy = 0.0;
   double* pe = o.particleEnergy;
 
+  // The first of the carbon neighbours of particle i within the bond cutoff,
+  // in list order, in scr.near; -1 when its list cannot be had.
+  scr.nearAt.assign(n, -1);
+  scr.nearCount.resize(n);
+  scr.near.clear();
+  auto nearof = [&](int i, int& count) {
+    if (scr.nearAt[i] < 0) {
+      int nn = 0;
+      const int* nb = nullptr;
+      if (!getlist(0, i, nn, nb)) return -1;
+      const int at = static_cast<int>(scr.near.size());
+      // Room for the whole list, cut to what it keeps: one call, not one a neighbour.
+      scr.near.resize(static_cast<std::size_t>(at) + static_cast<std::size_t>(nn));
+      int kept = at;
+      const double* xi = x + 3 * i;
+      for (int m = 0; m < nn; ++m) {
+        const int k = nb[m];
+        if (spe[k] == kCopper) continue;
+        Near& e = scr.near[kept];
+        e.k = k;
+        e.vx = x[3 * k] - xi[0];
+        e.vy = x[3 * k + 1] - xi[1];
+        e.vz = x[3 * k + 2] - xi[2];
+        e.r2 = e.vx * e.vx + e.vy * e.vy + e.vz * e.vz;
+        if (e.r2 > p.r2sq) continue;
+        e.r = std::sqrt(e.r2);
+        e.rinv = 1.0 / e.r;
+        fcutboth(e.r, p.r1, p.r2, e.f, e.fd);
+        ++kept;
+      }
+      scr.near.resize(static_cast<std::size_t>(kept));
+      scr.nearAt[i] = at;
+      scr.nearCount[i] = kept - at;
+    }
+    count = scr.nearCount[i];
+    return scr.nearAt[i];
+  };
+
   // Carbon neighbours of centre i within the bond cutoff, other than partner
   // j, with the angle terms; returns the angular sum of the side i -> j.
   auto side = [&](int i, int j, double ux, double uy, double uz, double rij,
                   std::vector<Third>& buf) {
-    buf.clear();
     int nn = 0;
-    const int* nb = nullptr;
-    if (!getlist(0, i, nn, nb)) return 0.0;
+    const int at = nearof(i, nn);
+    buf.resize(static_cast<std::size_t>(nn > 0 ? nn : 0));
+    int used = 0;
+    if (at < 0) return 0.0;
     double sum = 0.0;
-    const double* xi = x + 3 * i;
     for (int m = 0; m < nn; ++m) {
-      const int k = nb[m];
-      if (k == j || spe[k] == kCopper) continue;
-      const double vx = x[3 * k] - xi[0], vy = x[3 * k + 1] - xi[1], vz = x[3 * k + 2] - xi[2];
-      const double r2 = vx * vx + vy * vy + vz * vz;
-      if (r2 > p.r2sq) continue;
-      if (r2 == 0.0) {
-        st = Status{Fault::coincident, i, k};
+      const Near& e = scr.near[at + m];
+      if (e.k == j) continue;
+      if (e.r2 == 0.0) {
+        st = Status{Fault::coincident, i, e.k};
         return 0.0;
       }
-      Third t;
-      t.k = k;
-      t.vx = vx;
-      t.vy = vy;
-      t.vz = vz;
-      t.rik = std::sqrt(r2);
-      t.c = clampcos(((ux * vx + uy * vy + uz * vz) / rij) * (1.0 / t.rik));
-      t.f = fcut(t.rik, p.r1, p.r2);
-      t.fd = fcutd(t.rik, p.r1, p.r2);
+      Third& t = buf[used++];
+      t.near = at + m;
+      t.c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * e.rinv);
       angulargdg(t.c, p.ang, t.g, t.gd);
-      sum += t.f * t.g;
-      buf.push_back(t);
+      sum += e.f * t.g;
     }
+    buf.resize(static_cast<std::size_t>(used));
     return sum;
   };
 
@@ -179,14 +224,16 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   // distances of each triangle (centre i, partner j, third k).
   auto sideforces = [&](int i, int j, double ux, double uy, double uz, double rij,
                         const std::vector<Third>& buf, double dedn) {
+    const double rijinv = 1.0 / rij;
     for (const Third& t : buf) {
-      const double rik = t.rik, c = t.c;
-      const double qij = (1.0 / rij) * t.f * t.gd * (1.0 / rik - c / rij);
-      const double qik = (1.0 / rik) * (t.g * t.fd + t.f * t.gd * (1.0 / rij - c / rik));
-      const double qjk = -t.f * t.gd / (rij * rik);
+      const Near& e = scr.near[t.near];
+      const double rik = e.r, rikinv = e.rinv, c = t.c;
+      const double qij = rijinv * e.f * t.gd * (rikinv - c / rij);
+      const double qik = rikinv * (t.g * e.fd + e.f * t.gd * (rijinv - c / rik));
+      const double qjk = -e.f * t.gd / (rij * rik);
       acc.pair(i, j, ux, uy, uz, dedn * qij);
-      acc.pair(i, t.k, t.vx, t.vy, t.vz, dedn * qik);
-      acc.pair(j, t.k, t.vx - ux, t.vy - uy, t.vz - uz, dedn * qjk);
+      acc.pair(i, e.k, e.vx, e.vy, e.vz, dedn * qik);
+      acc.pair(j, e.k, e.vx - ux, e.vy - uy, e.vz - uz, dedn * qjk);
     }
   };
 
@@ -196,28 +243,22 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   for (int i = 0; i < n; ++i) {
     if (!contrib[i] || spe[i] == kCopper) continue;
     int nn = 0;
-    const int* nb = nullptr;
-    if (!getlist(0, i, nn, nb)) return st;
-    const double* xi = x + 3 * i;
+    const int at = nearof(i, nn);
+    if (at < 0) return st;
     for (int m = 0; m < nn; ++m) {
-      const int j = nb[m];
+      // Fetching a partner's list may move the entries: index afresh.
+      const Near& e = scr.near[at + m];
+      const int j = e.k;
       const bool jc = contrib[j] != 0;
-      if ((jc && j < i) || spe[j] == kCopper) continue;
-      const double dx = x[3 * j] - xi[0], dy = x[3 * j + 1] - xi[1], dz = x[3 * j + 2] - xi[2];
-      const double r2 = dx * dx + dy * dy + dz * dz;
-      if (r2 > p.r2sq) continue;
-      if (r2 == 0.0) return Status{Fault::coincident, i, j};
-      const double r = std::sqrt(r2);
-      // The neighbour list call inside side() may reuse nb's storage.
+      if (jc && j < i) continue;
+      if (e.r2 == 0.0) return Status{Fault::coincident, i, j};
+      const double dx = e.vx, dy = e.vy, dz = e.vz, r = e.r, f = e.f, fd = e.fd;
       const double nij = side(i, j, dx, dy, dz, r, scr.si);
       if (st.fault != Fault::none) return st;
       const double nji = side(j, i, -dx, -dy, -dz, r, scr.sj);
       if (st.fault != Fault::none) return st;
-      if (!getlist(0, i, nn, nb)) return st;
 
       const double w = jc ? 1.0 : 0.5;
-      const double f = fcut(r, p.r1, p.r2);
-      const double fd = fcutd(r, p.r1, p.r2);
       const double er = std::exp(-p.lamr * (r - p.re0));
       const double ea = std::exp(-p.lama * (r - p.re0));
       const double bij = std::pow(1.0 + nij, -p.delta);

@@ -57,7 +57,13 @@ int compute(KIM::ModelCompute const* const mc, KIM::ModelComputeArguments const*
   auto neigh = [ma](int list, int i, int& count, const int*& nb) {
     return ma->GetNeighborList(list, i, &count, &nb);
   };
-  const zc::kim::Status st = zc::kim::compute(m->p, *n, spe, contrib, x, neigh, o, *scratch);
+  zc::kim::Status st;
+  try {
+    st = zc::kim::compute(m->p, *n, spe, contrib, x, neigh, o, *scratch);
+  } catch (const std::bad_alloc&) {
+    LOG_ERROR("out of memory");
+    return true;
+  }
   if (st.fault != zc::kim::Fault::none) {
     LOG_ERROR(zc::kim::describe(st));
     return true;

@@ -85,20 +85,21 @@ void on_motion(int x, int y) {
   mousey = y;
 }
 
-// freeglut destroys the window on the way out of exit and calls this again:
-// a second exit there would replace the status (a fatal input error's -1) by 0.
+// freeglut destroys the window on the way out of exit and calls this again;
+// the exit from here then goes on with the status that the first was given
+// (a fatal input error's -1), not 0.
 bool leaving = false;
-void on_leave() {
+int leavestatus = 0;
+void on_leave(int status, void*) {
   leaving = true;
+  leavestatus = status;
 #if defined(__SANITIZE_ADDRESS__)
   // freeglut's teardown, after this, unloads Mesa's driver: its lasting
   // allocations could then no longer be named, nor so excused.
   __lsan_do_leak_check();
 #endif
 }
-void on_close() {
-  if (!leaving) std::exit(0);
-}
+void on_close() { std::exit(leaving ? leavestatus : 0); }
 
 // Without an idle handler the loop waits for the X connection instead of spinning.
 void wait_for_events(int ms = 100) {
@@ -126,7 +127,7 @@ int auxInitWindow(const char* title) {
   int argc = 1;
   char* argv[2] = {const_cast<char*>(title), nullptr};
   glutInit(&argc, argv);
-  std::atexit(on_leave);
+  on_exit(on_leave, nullptr);
   XCloseDisplay(probe);
   unsigned int mode = GLUT_RGBA;
   mode |= (displaymode & AUX_DOUBLE) ? GLUT_DOUBLE : GLUT_SINGLE;

@@ -8,7 +8,6 @@
 #include "bigshot.h"
 #include "bindings.h"
 #include "core.h"
-#include "displaycheck.h"
 #include "glparam.h"
 #include "hud.h"
 #include "printable.h"
@@ -22,6 +21,10 @@
 #include "viewstate.h"
 #ifndef _WIN32
 #include "play.h"
+#endif
+
+#ifndef _WIN32
+#include "displaycheck.h"
 #endif
 
 namespace {
@@ -79,7 +82,9 @@ int main(int argc, char** argv) {
     }
   }
   const char* title = argc > 0 && argv[0] ? argv[0] : "zarncarbon";
-  zc::requiredisplay(title);
+#ifndef _WIN32
+  zc::requiredisplay(title); // Windows always has its desktop
+#endif
   if (playfile) {
 #ifdef _WIN32
     std::fprintf(stderr, "--play : not in this build.\n");

@@ -12,6 +12,7 @@ virials over the cell volume, summing to the stress; both need a cell of
 three dimensions).
 """
 import numpy as np
+from ase.data import chemical_symbols
 from ase.calculators.calculator import (CalculationFailed, Calculator, PropertyNotImplementedError,
                                         all_changes)
 
@@ -21,15 +22,16 @@ from . import kernel
 def species_codes(atoms):
     """The kernel's species code of every atom; ValueError for any element
     but C and Cu."""
-    symbols = np.array(atoms.get_chemical_symbols(), dtype="U2")
-    other = sorted(set(symbols) - {"C", "Cu"})
+    z = atoms.numbers
+    other = sorted(set(np.unique(z).tolist()) - {6, 29})
     if other:
-        raise ValueError("zarncarbon knows carbon and copper only, not " + ", ".join(other))
+        raise ValueError("zarncarbon knows carbon and copper only, not " +
+                         ", ".join(sorted(chemical_symbols[k] for k in other)))
     if "type" in atoms.arrays:
         body2 = np.asarray(atoms.arrays["type"]) == 2
     else:
         body2 = atoms.get_tags() == 2
-    codes = np.where(symbols == "Cu", kernel.COPPER,
+    codes = np.where(z == 29, kernel.COPPER,
                      np.where(body2, kernel.CARBON2, kernel.CARBON1))
     return codes.astype(np.intc)
 
@@ -48,14 +50,17 @@ class ZarnCarbon(Calculator):
         if (a.cell.lengths()[pbc] == 0.0).any():
             raise CalculationFailed("zarncarbon: periodic along an axis with no cell vector")
         cell = a.cell.complete() if pbc.any() else a.cell
+        # The virials cost a third of the time: only when a stress is asked for
+        # (a later request computes again, to the same numbers).
+        want_stress = has_volume and any(p in properties for p in ("stress", "stresses"))
         try:
             r = kernel.compute(species_codes(a), a.get_positions(), np.asarray(cell), pbc,
-                               virial=has_volume)
+                               virial=want_stress)
         except kernel.KernelError as e:
             raise CalculationFailed(f"zarncarbon: {e}") from e
         self.results = {"energy": r["energy"], "free_energy": r["energy"],
                         "energies": r["energies"], "forces": r["forces"]}
-        if has_volume:
+        if want_stress:
             vol = a.get_volume()
             self.results["stress"] = r["virial"] / vol
             self.results["stresses"] = r["virials"] / vol

@@ -189,6 +189,18 @@ TEST(Batch, RefusedModelInputStopsBeforeTheRun) {
   EXPECT_EQ(r.out, "SUBROUTINE PARAME\nSUBROUTINE INPUT\n");
 }
 
+// The outputs are opened before the model is read, so that a path that cannot
+// be written is refused first; a refused model must not leave them behind.
+TEST(Batch, RefusedModelLeavesNoOutputFiles) {
+  Copy c("dimer");
+  std::ofstream(c.dir / "data" / "fort1") << "1 1 -1e308 0 0\n2 1 0.1315 0 0\n0 0 0\n0 0 0\n";
+  auto r = c.run("--xyz run.xyz --log run.csv");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_THAT(r.err, HasSubstr("data/fort1 : atom 1: x -1e+308 lies more than"));
+  EXPECT_FALSE(std::filesystem::exists(c.dir / "run.xyz"));
+  EXPECT_FALSE(std::filesystem::exists(c.dir / "run.csv"));
+}
+
 TEST(Batch, Options) {
   Copy c("dimer");
   auto help = c.run("--help");

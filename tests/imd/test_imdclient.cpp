@@ -173,6 +173,30 @@ TEST(ImdClient, KeepsOnlyTheNewestFrame) {
   client.close();
 }
 
+// An engine that stalls in the middle of a message holds nothing up: KILL
+// goes out and the client closes at once.
+TEST(ImdClient, AStalledEngineCanBeKilled) {
+  FakeEngine engine;
+  std::int32_t got = -1;
+  engine.run(true, [&](EngineLink& e) {
+    start_session(e, 3, {true, false, false, false});
+    std::int32_t type, length;
+    if (!e.take(type, length)) return;
+    send_frame(e, 3, {true, false, false, false}, 0);
+    e.header(12, 1);
+    e.f64(0.001);
+    if (e.take(type, length)) got = type;
+    e.closed_by_client();
+  });
+  ImdClient client;
+  ASSERT_TRUE(client.open("127.0.0.1", engine.port(), kAtoms)) << client.error();
+  ASSERT_TRUE(eventually([&] { return client.frames() == 1; })) << client.error();
+  EXPECT_TRUE(client.kill());
+  EXPECT_EQ(client.state(), ImdClient::State::Closed) << client.error();
+  engine.join();
+  EXPECT_EQ(got, 5);
+}
+
 TEST(ImdClient, CountsFramesPerSecond) {
   FakeEngine engine;
   std::atomic<bool> done{false};

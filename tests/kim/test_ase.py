@@ -219,6 +219,18 @@ def test_sizes():
           f"{chains[1]:.12f}, by hand {want:.12f}")
     check(abs(chains[0] - chains[1]) < 1e-13 * abs(chains[1]), f"chains {chains}")
     check(abs(chains[0] - want) < 1e-12 * abs(want), f"chain {chains[0]}, by hand {want}")
+    # Sparse and far-flung atoms, where the neighbour search's grid must stay
+    # small: 50 dimers 1000 A apart on a line, each alone (N = 0, so the bond
+    # order is 1), and two atoms 1e200 A apart.
+    vr2 = de / (S - 1) * np.exp(-np.sqrt(2 * S) * beta * (1.4 - re))
+    va2 = de * S / (S - 1) * np.exp(-np.sqrt(2 / S) * beta * (1.4 - re))
+    dimers = Atoms("C100", positions=[(1000.0 * (i // 2) + 1.4 * (i % 2), 0, 0) for i in range(100)])
+    dimers.calc = ZarnCarbon()
+    e = dimers.get_potential_energy()
+    check(abs(e - 50 * (vr2 - va2)) < 1e-12 * abs(e), f"50 lone dimers: {e}, by hand {50 * (vr2 - va2)}")
+    far = Atoms("CCu", positions=[(-1e200, 0, 0), (1e200, 0, 0)])
+    far.calc = ZarnCarbon()
+    check(far.get_potential_energy() == 0.0 and not far.get_forces().any(), "atoms 1e200 A apart")
     # What the calculator refuses: one line naming the problem.
     for name, atoms, needle in (
             ("coincident atoms", Atoms("C3", positions=[(0, 0, 0), (1.4, 0, 0), (1.4, 0, 0)]),

@@ -10,7 +10,9 @@ import ctypes
 import io
 import os
 import re
+import resource
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -41,6 +43,13 @@ _xdamage = None
 
 def _die_with_parent():
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def _program_setup():
+    """A program under test dies with the test, and leaves a core file should it
+    crash, so that a crash seen once can be read."""
+    _die_with_parent()
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
 
 def wait_for(pred, timeout=STEP, what="condition", interval=0.05):
@@ -204,9 +213,10 @@ class Program:
         self.watch = None
         self._out = open(os.path.join(cwd, "stdout.txt"), "wb")
         self._err = open(os.path.join(cwd, "stderr.txt"), "wb")
+        self.argv = argv
         self.proc = subprocess.Popen(argv, cwd=cwd, env=xs.env(**(env or {})),
                                      stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err,
-                                     preexec_fn=_die_with_parent)
+                                     preexec_fn=_program_setup)
 
     # --- streams ---
     def _read(self, name):
@@ -233,8 +243,8 @@ class Program:
                 if rx.search(lines[i]):
                     return i + 1
             if self.proc.poll() is not None:
-                raise AssertionError("program ended (%d) before %r appeared; stderr tail: %r"
-                                     % (self.proc.returncode, pattern, lines[-5:]))
+                raise AssertionError("program ended (%s) before %r appeared; stderr tail: %r"
+                                     % (self.ended(), pattern, lines[-5:]))
             return None
 
         return wait_for(find, timeout, "stderr line " + pattern) - 1
@@ -257,6 +267,25 @@ class Program:
 
     def alive(self):
         return self.proc.poll() is None
+
+    def ended(self):
+        """The status of a program that has ended, and, when a signal ended it and
+        left a core file, the backtrace of every thread in it."""
+        rc = self.proc.returncode
+        if rc is None or rc >= 0:
+            return "%s" % rc
+        for name in ("core.%d" % self.proc.pid, "core"):
+            core = os.path.join(self.cwd, name)
+            if os.path.exists(core):
+                break
+        else:
+            return "%d, no core file" % rc
+        if not shutil.which("gdb"):
+            return "%d, core file %s" % (rc, core)
+        p = subprocess.run(["gdb", "-batch", "-nx", "-ex", "thread apply all bt 30", self.argv[0],
+                            core], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=STEP)
+        return "%d; backtrace:\n%s" % (rc, p.stdout.decode(errors="replace")[-6000:])
 
     def stop(self):
         if self.proc.poll() is None:
@@ -283,8 +312,8 @@ class Program:
                     except subprocess.TimeoutExpired:
                         pass
                     if self.proc.poll() is not None:
-                        raise AssertionError("program ended (%d) before its window showed; "
-                                             "stderr: %r" % (self.proc.returncode,
+                        raise AssertionError("program ended (%s) before its window showed; "
+                                             "stderr: %r" % (self.ended(),
                                                              self.err_lines()[-5:]))
                     if time.monotonic() > deadline:
                         raise AssertionError("window %r did not show" % name)
@@ -333,8 +362,8 @@ class Program:
             if self.watch.next(0.05):
                 return True
             if self.proc.poll() is not None:
-                raise AssertionError("program ended (%d) while a frame was awaited; stderr tail: %r"
-                                     % (self.proc.returncode, self.err_lines()[-5:]))
+                raise AssertionError("program ended (%s) while a frame was awaited; stderr tail: %r"
+                                     % (self.ended(), self.err_lines()[-5:]))
             return False
 
         deadline = time.monotonic() + timeout

@@ -1,0 +1,86 @@
+// A cell list over the particles' bounding box: cells at least a reach wide,
+// so that every neighbour of a particle lies in its cell or the 26 around it.
+#include "celllist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace zc::kim {
+
+namespace {
+
+// Cells per axis at most, so that far-flung particles (a few atoms 1e200 A
+// apart) cannot ask for a grid of astronomical size.
+constexpr int kMaxCellsPerAxis = 1024;
+// Cells slightly wider than the reach, so that rounding in the cell index
+// never puts two particles within reach more than one cell apart.
+constexpr double kCellSlack = 1.001;
+
+} // namespace
+
+void celllists(int total, const double* x, int who, double reach, Lists& out) {
+  out.off.assign(static_cast<std::size_t>(total) + 1, 0);
+  out.idx.clear();
+  if (total <= 0 || who <= 0) return;
+  double lo[3], hi[3];
+  for (int c = 0; c < 3; ++c) lo[c] = hi[c] = x[c];
+  for (int a = 1; a < total; ++a)
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::min(lo[c], x[3 * a + c]);
+      hi[c] = std::max(hi[c], x[3 * a + c]);
+    }
+  int nc[3];
+  for (int c = 0; c < 3; ++c) {
+    const double fit = std::floor((hi[c] - lo[c]) / (reach * kCellSlack));
+    nc[c] = fit >= 1.0 ? static_cast<int>(std::min<double>(fit, kMaxCellsPerAxis)) : 1;
+  }
+  // No more cells than about twice the particles, whatever the box: a wider
+  // cell is never wrong, only slower.
+  const double budget = 2.0 * total + 8.0;
+  while (static_cast<double>(nc[0]) * nc[1] * nc[2] > budget) {
+    const int c = nc[0] >= nc[1] && nc[0] >= nc[2] ? 0 : (nc[1] >= nc[2] ? 1 : 2);
+    nc[c] = (nc[c] + 1) / 2;
+  }
+  double width[3];
+  for (int c = 0; c < 3; ++c) width[c] = nc[c] > 1 ? (hi[c] - lo[c]) / nc[c] : 1.0;
+  auto cellof = [&](int a, int c) {
+    if (nc[c] == 1) return 0;
+    const int k = static_cast<int>((x[3 * a + c] - lo[c]) / width[c]);
+    return std::clamp(k, 0, nc[c] - 1);
+  };
+  const std::size_t ncells = static_cast<std::size_t>(nc[0]) * nc[1] * nc[2];
+  std::vector<int> cell(total), start(ncells + 1, 0), members(total);
+  for (int a = 0; a < total; ++a) {
+    cell[a] = (cellof(a, 2) * nc[1] + cellof(a, 1)) * nc[0] + cellof(a, 0);
+    ++start[cell[a] + 1];
+  }
+  for (std::size_t k = 0; k < ncells; ++k) start[k + 1] += start[k];
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int a = 0; a < total; ++a) members[fill[cell[a]]++] = a;
+  }
+  const double reach2 = reach * reach;
+  const int n = std::min(who, total);
+  for (int i = 0; i < n; ++i) {
+    const int cx = cell[i] % nc[0], cy = (cell[i] / nc[0]) % nc[1], cz = cell[i] / (nc[0] * nc[1]);
+    const std::size_t first = out.idx.size();
+    for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nc[2] - 1); ++z)
+      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, nc[1] - 1); ++y)
+        for (int xx = std::max(cx - 1, 0); xx <= std::min(cx + 1, nc[0] - 1); ++xx) {
+          const int k = (z * nc[1] + y) * nc[0] + xx;
+          for (int m = start[k]; m < start[k + 1]; ++m) {
+            const int j = members[m];
+            if (j == i) continue;
+            const double dx = x[3 * j] - x[3 * i], dy = x[3 * j + 1] - x[3 * i + 1],
+                         dz = x[3 * j + 2] - x[3 * i + 2];
+            if (dx * dx + dy * dy + dz * dz <= reach2) out.idx.push_back(j);
+          }
+        }
+    std::sort(out.idx.begin() + static_cast<std::ptrdiff_t>(first), out.idx.end());
+    out.off[i + 1] = static_cast<int>(out.idx.size());
+  }
+  for (int i = n; i < total; ++i) out.off[i + 1] = out.off[n];
+}
+
+} // namespace zc::kim

@@ -40,8 +40,9 @@ class Plots(ViewerCase):
             self.assertAlmostEqual(sampled[step], t, delta=1e-3)
         temps = list(sampled.values())
         targets = [300.0 * 4 ** k for k in range(4)]
-        self.assertAlmostEqual(tlo, min(temps + targets), delta=abs(tlo) * 1e-5)
-        self.assertAlmostEqual(thi, max(temps + targets), delta=abs(thi) * 1e-5)
+        # the samples come with six decimals (T=%.6f): near 0 K that is all they say
+        self.assertAlmostEqual(tlo, min(temps + targets), delta=max(abs(tlo) * 1e-5, 1e-6))
+        self.assertAlmostEqual(thi, max(temps + targets), delta=max(abs(thi) * 1e-5, 1e-6))
         self.assertGreaterEqual(tlo, 0.0)
 
     def test_time_labels_never_overlap(self):

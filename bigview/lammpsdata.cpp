@@ -134,7 +134,7 @@ bool readlammpsdata(const std::string& path, long long maxatoms, LammpsData& d, 
   // The header: counts and box, up to the first section.
   bool boxed[3] = {false, false, false};
   std::string section;
-  while (r.nonblank(s)) {
+  while (r.nonblank(s, &c)) {
     const auto w = words(s);
     if (std::isalpha(static_cast<unsigned char>(w[0][0]))) {
       section = w[0];

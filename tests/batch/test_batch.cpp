@@ -214,6 +214,9 @@ TEST(Batch, Options) {
       {"--frames", "option '--frames' needs a value"},
       {"--frames ten", "'ten' is not a frame count"},
       {"extra", "unexpected argument 'extra'"},
+      {"--export-lammps out --imd 1023", "'1023' is not a port of 1024 .. 65535"},
+      {"--export-lammps out --imd 65536", "'65536' is not a port of 1024 .. 65535"},
+      {"--imd 5678", "--imd needs --export-lammps"},
   };
   for (const Case& b : bad) {
     auto r = c.run(b.args);

@@ -11,6 +11,8 @@ import subprocess
 from harness import STEP, VIEWER, Program, ViewerCase, wait_for
 
 FAKE = os.environ.get("ZC_FAKEIMD", "imd_fake_engine")
+BATCH = os.environ.get("ZC_BATCH", "zarncarbon-batch")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 WINDOW = 500
 HALF = 20.0       # the view volume's half width, drawing units
 DRAWUNITS = 1.5   # drawing units per angstrom
@@ -206,6 +208,32 @@ class Imd(ViewerCase):
                 self.key(p, "z", r"^\(Not connected: R connects\.\)$")
                 self.key(p, "R", r"^\(Connecting to ")
                 p.wait_err(r"^\(Connected to ", after=n)
+
+    def test_follows_the_run_of_an_export(self):
+        # The runner's export of a C60 over graphene, its trate taken from in.lmp.
+        out = os.path.join(self.dir, "lmp")
+        subprocess.run([BATCH, "--export-lammps", out, "--imd", "5678"], check=True, timeout=STEP,
+                       cwd=os.path.join(EXAMPLES, "c60-on-graphene"), capture_output=True)
+        with open(os.path.join(out, "data.lmp")) as f:
+            data = f.read()
+        lines = data.split("Atoms # atomic\n\n")[1].split("\n\n")[0].splitlines()
+        with open(os.path.join(self.dir, "pos.txt"), "w") as f:
+            f.write(" ".join(" ".join(l.split()[2:5]) for l in lines) + "\n")
+        e = Engine(self.dir, 2, False)
+        self.addCleanup(e.stop)
+        p = Program(self.xs, self.dir, [VIEWER, "--imd", "127.0.0.1:" + e.port, out])
+        self.addCleanup(p.stop)
+        p.window()
+        p.wait_err(r"^\(Connected to 127\.0\.0\.1:%s: IMD version 2, little-endian, %d atoms, "
+                   r"a frame every 10 steps\.\)$" % (e.port, len(lines)))
+        e.wait(lambda l: l == "TRATE 10", "TRATE 10")
+        p.drawn()
+        # The bodies' colours: grey first-body carbon and blue second-body carbon both drawn.
+        img = p.shot()
+        grey = ((abs(img[:, :, 0] - img[:, :, 2]) < 12) & (img[:, :, 0] > 60)).sum()
+        blue = ((img[:, :, 2] > img[:, :, 0] + 40)).sum()
+        self.assertGreater(grey, 500)
+        self.assertGreater(blue, 500)
 
     def test_refuses_models_and_engines_it_cannot_have(self):
         cases = [

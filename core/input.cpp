@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core.h"
-#include "limits.h"
+#include "modellimits.h"
 #include "overlap.h"
 #include "tokens.h"
 

@@ -1,11 +1,14 @@
-// The four-wide certified powers (bondpow.h), chosen at start-up, and the
-// plain calls everywhere else. Contraction stays off: only the explicit fused
-// operations below are fused, each where the proof in bondpow.h uses it.
+// The four-wide powers (bondpow.h), chosen at start-up, and the portable
+// correctly rounded ones everywhere else. Contraction stays off: only the
+// explicit fused operations below are fused, each where the proof in
+// bondpow.h uses it.
 #include "bondpow.h"
 
 #include <cmath>
 
-#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__)
+#include "crmath.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDPOW_AVX2 1
 #include <immintrin.h>
 
@@ -22,8 +25,8 @@ namespace {
 
 void plainblock(int n, const double* s, double ya, double yb, double* a, double* b) {
   for (int p = 0; p < n; ++p) {
-    a[p] = std::pow(1.0 + s[p], ya);
-    b[p] = std::pow(1.0 + s[p], yb);
+    a[p] = crpow(1.0 + s[p], ya);
+    b[p] = crpow(1.0 + s[p], yb);
   }
 }
 
@@ -117,13 +120,13 @@ struct Chunk {
 };
 
 // The margin of bondpow.h.
-constexpr double kMargin = 0.48;
+constexpr double kMargin = 0.498;
 
 // The uncertain lanes of four at p, padding lanes (those of tail's clear
 // bits in the last four) left out.
 ZC_AVX2 unsigned char uncertain4(int p, int w4, int tail, __m256d h, __m256d l) {
-  return static_cast<unsigned char>(~_mm256_movemask_pd(certain4(h, l, kMargin)) &
-                                    (p + 4 < w4 ? 0xf : tail));
+  const int sure = crdetail::slowonly ? 0 : _mm256_movemask_pd(certain4(h, l, kMargin));
+  return static_cast<unsigned char>(~sure & (p + 4 < w4 ? 0xf : tail));
 }
 
 // x^y over the chunk from its logarithms: h + l scaled, and the uncertain
@@ -180,8 +183,8 @@ bool nearratio(double ya, double yb, double& d) {
   return std::fabs(d) <= 0x1p-50;
 }
 
-// The block chunk by chunk; the uncertain values are taken from std::pow
-// at the end of each.
+// The block chunk by chunk; the uncertain values are taken from crpow at
+// the end of each.
 __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double ya, double yb,
                                                    double* a, double* b) {
   double d;
@@ -206,11 +209,11 @@ __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double
       a[c + p] = k.ha[p];
       b[c + p] = k.hb[p];
     }
-    // The library's scalar code then runs without the penalty some
-    // processors charge for wide registers left dirty.
+    // The scalar code then runs without the penalty some processors charge
+    // for wide registers left dirty.
     _mm256_zeroupper();
-    for (int f = 0; f < k.na; ++f) a[c + k.fa[f]] = std::pow(k.x[k.fa[f]], ya);
-    for (int f = 0; f < k.nb; ++f) b[c + k.fb[f]] = std::pow(k.x[k.fb[f]], yb);
+    for (int f = 0; f < k.na; ++f) a[c + k.fa[f]] = crpow(k.x[k.fa[f]], ya);
+    for (int f = 0; f < k.nb; ++f) b[c + k.fb[f]] = crpow(k.x[k.fb[f]], yb);
     fell += k.na + k.nb;
   }
   return fell;

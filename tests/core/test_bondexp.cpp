@@ -1,4 +1,4 @@
-// The certified bond exponentials against the C library's exp, bit for bit,
+// The four-wide bond exponentials against the portable crexp, bit for bit,
 // over millions of bond lengths and arguments, and their double-double
 // against quadruple precision, where its error bound is stated.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bondexp.h"
+#include "crmath.h"
 #include "params.h"
 #include "samebits.h"
 
@@ -64,7 +65,7 @@ std::vector<double> arguments(int uniform) {
 } // namespace
 
 // Bond lengths from 0 to past Rc2, in the units of short and long cells,
-// with the potential's constants; prints how often the fallback ran.
+// with the potential's constants; prints how often crexp itself ran.
 TEST(BondExp, EqualsExpOverBondLengths) {
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -79,14 +80,18 @@ TEST(BondExp, EqualsExpOverBondLengths) {
     fell += bondexpblock(n, r.data(), c.re0, c.lamr, c.lama, er.data(), ea.data());
     all += 2 * n;
     for (int b = 0; b < n; ++b) {
-      ASSERT_TRUE(samebits(er[b], std::exp(-c.lamr * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
-      ASSERT_TRUE(samebits(ea[b], std::exp(-c.lama * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
+      ASSERT_TRUE(samebits(er[b], crexp(-c.lamr * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
+      ASSERT_TRUE(samebits(ea[b], crexp(-c.lama * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
     }
   }
-  std::printf("std::exp took %lld of %lld exponentials (%.2f %%)\n", fell, all, 100.0 * fell / all);
-  // About one in twenty is inherent in the 0.475 ulp margin; many more would
-  // mean the double-double had lost accuracy.
-  EXPECT_LT(fell, 0.06 * all);
+  std::printf("crexp took %lld of %lld exponentials (%.2f %%)\n", fell, all, 100.0 * fell / all);
+  // Where the four-wide form runs, about one in 250 is inherent in the 0.498
+  // ulp margin; many more would mean the double-double had lost accuracy.
+  double h, l, t = 0.5;
+  bool ok;
+  if (bondexpdetail::expdd(1, &t, &h, &l, &ok)) {
+    EXPECT_LT(fell, 0.008 * all);
+  }
 }
 
 // Arguments over and past the four-wide range and special ones (re0 = 0 and
@@ -108,8 +113,8 @@ TEST(BondExp, EqualsExpOverArguments) {
     std::vector<double> e(n), em(n);
     bondexpblock(n, s, re0, lamr, lama, e.data(), em.data());
     for (int p = 0; p < n; ++p) {
-      ASSERT_TRUE(samebits(e[p], std::exp(-lamr * (s[p] - re0)))) << std::hexfloat << s[p];
-      ASSERT_TRUE(samebits(em[p], std::exp(-lama * (s[p] - re0)))) << std::hexfloat << s[p];
+      ASSERT_TRUE(samebits(e[p], crexp(-lamr * (s[p] - re0)))) << std::hexfloat << s[p];
+      ASSERT_TRUE(samebits(em[p], crexp(-lama * (s[p] - re0)))) << std::hexfloat << s[p];
     }
   }
 }
@@ -139,7 +144,7 @@ TEST(BondExp, DoubleDoubleMeetsItsErrorBound) {
     ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << t[p];
     ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << t[p];
     if (ok[p]) {
-      ASSERT_TRUE(samebits(h[p], std::exp(t[p]))) << std::hexfloat << t[p];
+      ASSERT_TRUE(samebits(h[p], crexp(t[p]))) << std::hexfloat << t[p];
     }
   }
   std::printf("worst double-double error %.2e ulp\n", worst);

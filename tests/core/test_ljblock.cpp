@@ -289,10 +289,10 @@ __attribute__((target("avx2,fma"))) int pow6lanes(const double* r, double* y) {
 
 } // namespace
 
-// The four-wide sixth power against the C library's pow wherever it claims
-// certainty, on millions of distances of every scale the scaled units
-// produce, and as many again chosen next to the limit of its claim (exact
-// r^6 between 0.47 and 0.4999 ulp from the nearest double, its margin 0.487).
+// The four-wide sixth power against crpowi wherever it claims certainty, on
+// millions of distances of every scale the scaled units produce, and as many
+// again chosen next to the limit of its claim (exact r^6 between 0.47 and
+// 0.4999 ulp from the nearest double, its margin 0.498).
 TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
   std::mt19937_64 rng(17);
@@ -320,7 +320,7 @@ TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
     for (int l = 0; l < 4; ++l) {
       if (uncertain >> l & 1) continue;
       ++certain;
-      ASSERT_TRUE(samebits(y[l], std::pow(rs[p + l], 6))) << rs[p + l];
+      ASSERT_TRUE(samebits(y[l], crpowi(rs[p + l], 6))) << rs[p + l];
     }
   }
   // Most of the chosen band is certified; the rest takes pow.

@@ -63,9 +63,15 @@ inline void fasttwosum(double a, double b, double& s, double& e) {
   e = b - (s - a);
 }
 
-// a b = p + e exactly (Dekker), for |a|, |b| < 2^995 and no underflow.
+// a b = p + e exactly (Dekker), for |a|, |b| < 2^995 and no underflow. Where
+// the target has a fused multiply-add (aarch64, or x86-64 built for it) its
+// exact residual gives the same e, faster.
 inline void twoprod(double a, double b, double& p, double& e) {
   p = a * b;
+#if defined(__FP_FAST_FMA)
+  e = __builtin_fma(a, b, -p);
+  return;
+#endif
   constexpr double split = 134217729.0; // 2^27 + 1
   double t = split * a;
   const double ah = t - (t - a), al = a - ah;

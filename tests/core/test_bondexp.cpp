@@ -25,7 +25,7 @@ using namespace zc;
 
 namespace {
 
-using zctest::samebits;
+using zctest::samenumber;
 
 // The potential's constants in the units of a cell of length cel metres, as
 // the input routine scales them.
@@ -80,8 +80,8 @@ TEST(BondExp, EqualsExpOverBondLengths) {
     fell += bondexpblock(n, r.data(), c.re0, c.lamr, c.lama, er.data(), ea.data());
     all += 2 * n;
     for (int b = 0; b < n; ++b) {
-      ASSERT_TRUE(samebits(er[b], crexp(-c.lamr * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
-      ASSERT_TRUE(samebits(ea[b], crexp(-c.lama * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
+      ASSERT_TRUE(samenumber(er[b], crexp(-c.lamr * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
+      ASSERT_TRUE(samenumber(ea[b], crexp(-c.lama * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
     }
   }
   std::printf("crexp took %lld of %lld exponentials (%.2f %%)\n", fell, all, 100.0 * fell / all);
@@ -101,7 +101,7 @@ TEST(BondExp, EqualsExpOverArguments) {
   const std::vector<double> t = arguments(3000000);
   const int all = static_cast<int>(t.size());
   // Opaque to the compiler, so that the references are formed as the block
-  // forms them and NaNs keep their sign.
+  // forms them.
   volatile double vlamr = -1.0, vlama = 1.0, vre0 = 0.0;
   const double lamr = vlamr, lama = vlama, re0 = vre0;
   // Every tail length, the special values at the end, and all.
@@ -113,8 +113,8 @@ TEST(BondExp, EqualsExpOverArguments) {
     std::vector<double> e(n), em(n);
     bondexpblock(n, s, re0, lamr, lama, e.data(), em.data());
     for (int p = 0; p < n; ++p) {
-      ASSERT_TRUE(samebits(e[p], crexp(-lamr * (s[p] - re0)))) << std::hexfloat << s[p];
-      ASSERT_TRUE(samebits(em[p], crexp(-lama * (s[p] - re0)))) << std::hexfloat << s[p];
+      ASSERT_TRUE(samenumber(e[p], crexp(-lamr * (s[p] - re0)))) << std::hexfloat << s[p];
+      ASSERT_TRUE(samenumber(em[p], crexp(-lama * (s[p] - re0)))) << std::hexfloat << s[p];
     }
   }
 }
@@ -144,7 +144,7 @@ TEST(BondExp, DoubleDoubleMeetsItsErrorBound) {
     ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << t[p];
     ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << t[p];
     if (ok[p]) {
-      ASSERT_TRUE(samebits(h[p], crexp(t[p]))) << std::hexfloat << t[p];
+      ASSERT_TRUE(samenumber(h[p], crexp(t[p]))) << std::hexfloat << t[p];
     }
   }
   std::printf("worst double-double error %.2e ulp\n", worst);

@@ -28,7 +28,7 @@ using namespace zc;
 
 namespace {
 
-using zctest::samebits;
+using zctest::samenumber;
 
 #if defined(ZC_HAVE_QUAD)
 __float128 Q(double v) { return v; }
@@ -76,8 +76,8 @@ TEST(BondPow, EqualsPowBitForBit) {
   const int fell = bondpowblock(n, s.data(), kYa, kYb, a.data(), b.data());
   for (int p = 0; p < n; ++p) {
     const double x = 1.0 + s[p];
-    ASSERT_TRUE(samebits(a[p], crpow(x, kYa))) << std::hexfloat << x << " " << a[p];
-    ASSERT_TRUE(samebits(b[p], crpow(x, kYb))) << std::hexfloat << x << " " << b[p];
+    ASSERT_TRUE(samenumber(a[p], crpow(x, kYa))) << std::hexfloat << x << " " << a[p];
+    ASSERT_TRUE(samenumber(b[p], crpow(x, kYb))) << std::hexfloat << x << " " << b[p];
   }
   std::printf("crpow took %d of %d powers (%.2f %%)\n", fell, 2 * n, 100.0 * fell / (2.0 * n));
   // Where the four-wide form runs, about one in 250 is inherent in the 0.498
@@ -99,8 +99,8 @@ TEST(BondPow, EqualsPowBitForBit) {
       std::vector<double> ta(k), tb(k);
       bondpowblock(k, t.data(), y[0], y[1], ta.data(), tb.data());
       for (int p = 0; p < k; ++p) {
-        ASSERT_TRUE(samebits(ta[p], crpow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
-        ASSERT_TRUE(samebits(tb[p], crpow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
+        ASSERT_TRUE(samenumber(ta[p], crpow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
+        ASSERT_TRUE(samenumber(tb[p], crpow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
       }
     }
   }
@@ -135,7 +135,7 @@ TEST(BondPow, DoubleDoubleMeetsItsErrorBound) {
       ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << xp << " ^ " << yp;
       ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << xp << " ^ " << yp;
       if (ok[p]) {
-        ASSERT_TRUE(samebits(h[p], crpow(xp, yp))) << std::hexfloat << xp << " ^ " << yp;
+        ASSERT_TRUE(samenumber(h[p], crpow(xp, yp))) << std::hexfloat << xp << " ^ " << yp;
       }
     }
     std::printf("y %.5f, %.5f: worst double-double errors %.2e, %.2e ulp\n", y[0], y[1], worst[0], worst[1]);

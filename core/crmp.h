@@ -372,6 +372,29 @@ inline void lnnum(double x, double lmh, double lml, int n, Num& l) {
   add(l, lm, el, n);
 }
 
+// sin r and cos r, |r| <= pi/4, by their series.
+inline void sincosseries(const Num& r, int n, Num& s, Num& co) {
+  Num r2, term;
+  mul(r2, r, r, n);
+  r2.neg = false;
+  s = r;
+  term = r;
+  for (std::uint32_t i = 2; !iszero(term, n); i += 2) {
+    mul(term, term, r2, n);
+    divsmall(term, term, i * (i + 1), n);
+    term.neg = !term.neg;
+    add(s, s, term, n);
+  }
+  setint(co, 1);
+  setint(term, 1);
+  for (std::uint32_t i = 1; !iszero(term, n); i += 2) {
+    mul(term, term, r2, n);
+    divsmall(term, term, i * (i + 1), n);
+    term.neg = !term.neg;
+    add(co, co, term, n);
+  }
+}
+
 // sin (which = 0) or cos (which = 1) of x, |x| >= 2^-27, as a (k = 0).
 inline void sincosnum(double x, int which, int n, Num& out) {
   const Consts& c = consts();
@@ -425,31 +448,80 @@ inline void sincosnum(double x, int which, int n, Num& out) {
     }
     mul(r, f, c.halfpi, n);
   }
-  // sin and cos of r, |r| <= pi/4, by their series.
-  Num r2, term, s, co;
-  mul(r2, r, r, n);
-  r2.neg = false;
-  s = r;
-  term = r;
-  for (std::uint32_t i = 2; !iszero(term, n); i += 2) {
-    mul(term, term, r2, n);
-    divsmall(term, term, i * (i + 1), n);
-    term.neg = !term.neg;
-    add(s, s, term, n);
-  }
-  setint(co, 1);
-  setint(term, 1);
-  for (std::uint32_t i = 1; !iszero(term, n); i += 2) {
-    mul(term, term, r2, n);
-    divsmall(term, term, i * (i + 1), n);
-    term.neg = !term.neg;
-    add(co, co, term, n);
-  }
+  Num s, co;
+  sincosseries(r, n, s, co);
   // sin(r + q pi/2) and cos(r + q pi/2); sin is odd, cos even.
   const unsigned qq = (q + unsigned(which)) & 3; // cos x = sin(x + pi/2)
   out = (qq & 1) ? co : s;
   if (qq & 2) out.neg = !out.neg;
   if (which == 0 && x < 0) out.neg = !out.neg;
+}
+
+// acos c for |c| < 1, from phi0 within 2^-50 of asin(t), where t = c for
+// |c| <= 1/2 and t = sqrt((1 - |c|)/2) otherwise: Newton's
+// phi <- phi + (t - sin phi) / cos phi, each step doubling the bits, then
+// pi/2 - phi, 2 phi or pi - 2 phi.
+inline void acosnum(double c, double phi0, int n, Num& out) {
+  const Consts& k = consts();
+  const double ac = c < 0 ? -c : c;
+  Num t;
+  if (ac <= 0.5) {
+    fromdouble(t, c);
+  } else if (ac == 1.0) {
+    setint(t, 0);
+  } else {
+    // sqrt(u) = u z, z = 1/sqrt(u) by Newton's z <- z (3 - u z^2) / 2; u is
+    // exact, (1 - |c|)/2.
+    const double u = (1.0 - ac) * 0.5;
+    Num un, z, w, three;
+    setint(three, 3);
+    // z can be large (u down to 2^-54): keep the products in range by
+    // working with y = z sqrt(2^-2E) where u = 2^2E v, v in [1/4, 1).
+    int e2 = 0;
+    double v = u;
+    while (v < 0.25) {
+      v *= 4.0;
+      ++e2;
+    }
+    fromdouble(un, v);
+    fromdouble(z, 1.0 / __builtin_sqrt(v));
+    for (int bits = 50; bits < 32 * n + 64; bits *= 2) {
+      mul(w, z, z, n);
+      mul(w, w, un, n);
+      sub(w, three, w, n);
+      mul(z, z, w, n);
+      shr(z, z, 1, n);
+    }
+    mul(t, un, z, n); // sqrt(v)
+    shr(t, t, e2, n); // sqrt(u) = sqrt(v) 2^-E
+  }
+  Num phi, sn, cs, y, two, d;
+  fromdouble(phi, phi0);
+  setint(two, 2);
+  for (int bits = 50; bits < 32 * n + 64; bits *= 2) {
+    sincosseries(phi, n, sn, cs);
+    // 1 / cos phi by Newton's y <- y (2 - cos y), cos phi in [0.86, 1].
+    double cd = double(cs.w[kFrac]) + double(cs.w[kFrac - 1]) * 0x1p-32 + double(cs.w[kFrac - 2]) * 0x1p-64;
+    fromdouble(y, 1.0 / cd);
+    for (int b2 = 40; b2 < 32 * n + 64; b2 *= 2) {
+      mul(d, cs, y, n);
+      sub(d, two, d, n);
+      mul(y, y, d, n);
+    }
+    sub(d, t, sn, n);
+    mul(d, d, y, n);
+    add(phi, phi, d, n);
+  }
+  if (ac <= 0.5) {
+    sub(out, k.halfpi, phi, n);
+  } else if (c > 0) {
+    mulsmall(out, phi, 2, n);
+  } else {
+    Num pi;
+    mulsmall(pi, k.halfpi, 2, n);
+    mulsmall(phi, phi, 2, n);
+    sub(out, pi, phi, n);
+  }
 }
 
 } // namespace zc::crmp

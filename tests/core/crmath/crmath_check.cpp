@@ -75,7 +75,7 @@ void hard(long long n, double gap) {
         const double g = midgap(a);
         if (g < gap)
           std::printf("    {Fn::%s, %a, %a, %d}, // %.3g\n",
-                      a.f == Fn::Exp ? "Exp" : a.f == Fn::Log ? "Log" : a.f == Fn::Pow ? "Pow" : a.f == Fn::Powi ? "Powi" : a.f == Fn::Sin ? "Sin" : "Cos",
+                      a.f == Fn::Exp ? "Exp" : a.f == Fn::Log ? "Log" : a.f == Fn::Pow ? "Pow" : a.f == Fn::Powi ? "Powi" : a.f == Fn::Sin ? "Sin" : a.f == Fn::Cos ? "Cos" : "Acos",
                       a.x, a.y, a.n, g);
       }
     }

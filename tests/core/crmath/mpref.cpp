@@ -27,6 +27,7 @@ void exact(const Arg& a, mpfr_t v) {
   case Fn::Powi: mpfr_pow_si(v, x, a.n, MPFR_RNDN); break;
   case Fn::Sin: mpfr_sin(v, x, MPFR_RNDN); break;
   case Fn::Cos: mpfr_cos(v, x, MPFR_RNDN); break;
+  case Fn::Acos: mpfr_acos(v, x, MPFR_RNDN); break;
   }
   mpfr_clear(x);
   mpfr_clear(y);
@@ -88,6 +89,20 @@ std::vector<Arg> cutoff(std::uint64_t seed, int n) {
   std::uniform_real_distribution<double> u(0.0, 3.1415927410125732);
   std::vector<Arg> v;
   for (int i = 0; i < n; ++i) v.push_back({(i & 1) ? Fn::Sin : Fn::Cos, u(g), 0, 0});
+  return v;
+}
+
+std::vector<Arg> stressacos(std::uint64_t seed, int n) {
+  // acos of the stress solver's cosine, anywhere in [-1, 1], and next to its
+  // ends (nearly equal principal stresses).
+  std::mt19937_64 g(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<Arg> v;
+  for (int i = 0; i < n; ++i) {
+    double c = u(g);
+    if (i % 4 == 1) c = (c < 0 ? -1.0 : 1.0) * (1.0 - std::ldexp(0.5 + 0.5 * std::fabs(u(g)), -int(g() % 53)));
+    v.push_back({Fn::Acos, c, 0, 0});
+  }
   return v;
 }
 
@@ -175,6 +190,7 @@ const char* name(Fn f) {
   case Fn::Powi: return "powi";
   case Fn::Sin: return "sin";
   case Fn::Cos: return "cos";
+  case Fn::Acos: return "acos";
   }
   return "?";
 }
@@ -187,6 +203,7 @@ double crvalue(const Arg& a) {
   case Fn::Powi: return zc::crpowi(a.x, a.n);
   case Fn::Sin: return zc::crsin(a.x);
   case Fn::Cos: return zc::crcos(a.x);
+  case Fn::Acos: return zc::cracos(a.x);
   }
   return 0.0;
 }
@@ -206,6 +223,7 @@ double reference(const Arg& a) {
   case Fn::Powi: t = mpfr_pow_si(r, x, a.n, MPFR_RNDN); break;
   case Fn::Sin: t = mpfr_sin(r, x, MPFR_RNDN); break;
   case Fn::Cos: t = mpfr_cos(r, x, MPFR_RNDN); break;
+  case Fn::Acos: t = mpfr_acos(r, x, MPFR_RNDN); break;
   }
   t = mpfr_check_range(r, t, MPFR_RNDN);
   mpfr_subnormalize(r, t, MPFR_RNDN);
@@ -286,6 +304,13 @@ bool fastdd(const Arg& a, double& h, double& l, double& err) {
     if (!(std::fabs(a.x) <= 0x1p20) || std::fabs(a.x) < 0x1p-26) return false;
     sincosdd(a.x, a.f == Fn::Cos, h, l, err);
     break;
+  case Fn::Acos: {
+    double phi;
+    if (!(std::fabs(a.x) < 1.0) || a.x == 0.0) return false;
+    acosdd(a.x, h, l, phi);
+    err = 0x1p-65 * h;
+    break;
+  }
   }
   h = std::ldexp(h, q);
   l = std::ldexp(l, q);
@@ -309,6 +334,7 @@ bool fastdecides(const Arg& a) {
   case Fn::Powi: return a.n != 0 && a.n != 1 && a.n <= 64 && a.n >= -64 && fastpowi(a.x, a.n, out);
   case Fn::Sin: return std::fabs(a.x) >= 0x1p-26 && fastsincos(a.x, 0, out);
   case Fn::Cos: return std::fabs(a.x) >= 0x1p-27 && fastsincos(a.x, 1, out);
+  case Fn::Acos: return fastacos(a.x, out);
   }
   return false;
 }
@@ -319,6 +345,7 @@ const std::vector<Range>& potentialranges() {
       {"pow of the bond orders", bondpow},
       {"sixth and twelfth powers", sixth},
       {"cos and sin of the cutoff", cutoff},
+      {"acos of the stress solver", stressacos},
   };
   return r;
 }

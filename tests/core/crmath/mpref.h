@@ -8,7 +8,7 @@
 
 namespace zcmp {
 
-enum class Fn { Exp, Log, Pow, Powi, Sin, Cos };
+enum class Fn { Exp, Log, Pow, Powi, Sin, Cos, Acos };
 
 struct Arg {
   Fn f;
@@ -38,7 +38,8 @@ struct Range {
   const char* name;
   std::vector<Arg> (*draw)(std::uint64_t seed, int n);
 };
-// The ranges the core calls the functions over, and the whole ranges.
+// The ranges the core and the stress solver call the functions over, and
+// the whole ranges.
 const std::vector<Range>& potentialranges();
 const std::vector<Range>& wideranges();
 

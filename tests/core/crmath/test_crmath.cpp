@@ -145,8 +145,8 @@ TEST_F(CrMath, ExactMidpointsTieToEven) {
   EXPECT_GT(ties, 60);
 }
 
-// The values C gives pow, exp, sin and cos at the special arguments (C11
-// Annex F), and the edges of overflow and underflow.
+// The values C gives pow, exp, log, sin, cos and acos at the special
+// arguments (C11 Annex F), and the edges of overflow and underflow.
 TEST_F(CrMath, SpecialValues) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -217,6 +217,13 @@ TEST_F(CrMath, SpecialValues) {
       {crsin(inf), nan},
       {crcos(-inf), nan},
       {crcos(nan), nan},
+      {cracos(1.0), 0.0},
+      {cracos(-1.0), 0x1.921fb54442d18p1},
+      {cracos(0.0), 0x1.921fb54442d18p0},
+      {cracos(-0.0), 0x1.921fb54442d18p0},
+      {cracos(0x1p-60), 0x1.921fb54442d18p0},
+      {cracos(1.5), nan},
+      {cracos(nan), nan},
       {crcos(1.5707963705062866), -0x1.777a5cf72ceccp-25}, // the cutoff's midpoint, single pi
   };
   for (std::size_t k = 0; k < std::size(cases); ++k)

@@ -1,8 +1,9 @@
-// Correctly rounded exp, log, pow, sin, cos and acos: each returns the double nearest
-// to the exact value (ties to even), so that a result depends on the source
-// alone, not on the processor, the C library or the compiler. Only IEEE
-// +, -, *, / and integer operations are used, with contraction off; the
-// products are Dekker's, so no fused multiply-add is needed.
+// Correctly rounded exp, log, pow, sin, cos and acos: each returns the
+// double nearest to the exact value (ties to even), so that a result depends
+// on the source alone, not on the processor, the C library or the compiler.
+// Only IEEE +, -, *, /, square root and integer operations are used, with
+// contraction off; the products are Dekker's, so no fused multiply-add is
+// needed (where the target has one, its exact residual gives the same bits).
 //
 // Each function forms the value as a double-double h + l with a proven
 // bound err on its error, and returns round(h + l) when h + (l - err) and
@@ -36,8 +37,8 @@
 //    t = sqrt((1 - |c|)/2) (a double-double, 2^-104) otherwise: asin t from
 //    a Newton step on the correctly rounded sin and cos, within 2^-52, and
 //    one on their double-doubles (2^-65 relative, over cos >= 0.86): below
-//    2^-64.5 of asin t; pi/2 to 2^-118. Bound used 2^-65 relative (at most
-//    0.08 of it is measured against MPFR).
+//    2^-64.7 of asin t; pi/2 to 2^-118. Bound used 2^-64 relative (at most
+//    0.04 of it is measured against MPFR).
 //  - x^n for an integer n, 1 <= |n| <= 64: repeated exact products, each
 //    rounding the double-double by at most 2^-104 relative, at most 2 log2 n
 //    + 1 of them, and one quotient; bound used 2^-92 relative.
@@ -703,7 +704,7 @@ inline void asindd(double th, double tl, double& phi, double& d) {
   d = (((th - sh) + tl) - sl) / ch;
 }
 
-// acos c = h + l for |c| < 1, relative error below 2^-65.
+// acos c = h + l for |c| < 1, relative error below 2^-64.
 inline void acosdd(double c, double& h, double& l, double& phi) {
   using namespace crtab;
   const double ac = absd(c);
@@ -737,7 +738,7 @@ inline bool fastacos(double c, double& out) {
   double h, l, phi;
   if (!(absd(c) < 1.0) || c == 0.0) return false;
   acosdd(c, h, l, phi);
-  return decided(h, l, 0x1p-65 * h, out);
+  return decided(h, l, 0x1p-64 * h, out);
 }
 
 } // namespace crdetail

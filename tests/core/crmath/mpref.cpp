@@ -308,7 +308,7 @@ bool fastdd(const Arg& a, double& h, double& l, double& err) {
     double phi;
     if (!(std::fabs(a.x) < 1.0) || a.x == 0.0) return false;
     acosdd(a.x, h, l, phi);
-    err = 0x1p-65 * h;
+    err = 0x1p-64 * h;
     break;
   }
   }

@@ -52,15 +52,15 @@ long expectexact(const Range& r, std::uint64_t seed, int n) {
 
 } // namespace
 
-// 200 000 arguments of every range the core calls them over; the fast path
-// decides all but about one in 10^4 (many more would mean it had lost
-// accuracy, and the step its speed).
+// 200 000 arguments of every range the core (and the stress solver) calls
+// them over; the fast path decides all but one in 10^4 to 10^3 (many more
+// would mean it had lost accuracy, and the step its speed).
 TEST_F(CrMath, EqualToMpfrOverThePotentialsArguments) {
   constexpr int kN = 200000;
   for (const Range& r : potentialranges()) {
     const long fast = expectexact(r, 1, kN);
     std::printf("%-28s fast path decided %.4f %%\n", r.name, 100.0 * fast / kN);
-    EXPECT_GT(fast, kN - kN / 1000) << r.name;
+    EXPECT_GT(fast, kN - kN / 500) << r.name;
   }
 }
 

@@ -23,10 +23,40 @@ namespace zc {
 
 namespace {
 
+// Whether yb = ya - 1 + d with |d| <= 2^-50, and d; ya - 1 = s + e exactly.
+bool nearratio(double ya, double yb, double& d) {
+  const double s = ya - 1.0, bb = s - ya;
+  const double e = (ya - (s - bb)) + (-1.0 - bb);
+  d = (yb - s) - e;
+  return std::fabs(d) <= 0x1p-50;
+}
+
+// The portable form. Where yb = ya - 1 + d (as -delta - 1.0 is to -delta),
+// x^yb comes from the double-double of x^ya, (h + l) / x (1 + d ln x): the
+// quotient's exact remainder, d ln x below 2^-44 and its square dropped,
+// relative error below 2^-72 (1 + |ya|) + 2^-88; decided as crpow's fast
+// path decides, the rest from crpow. 2^-64 <= x < 2^64 keeps x^yb normal.
 void plainblock(int n, const double* s, double ya, double yb, double* a, double* b) {
+  using namespace crdetail;
+  double d = 0.0;
+  const bool ratio = !slowonly && std::fabs(ya) <= 2.0 && nearratio(ya, yb, d);
   for (int p = 0; p < n; ++p) {
-    a[p] = crpow(1.0 + s[p], ya);
-    b[p] = crpow(1.0 + s[p], yb);
+    const double x = 1.0 + s[p];
+    double h, l, lnx, out;
+    int q;
+    if (!ratio || !(x >= 0x1p-64 && x < 0x1p64) || x == 1.0 || !powdd(x, ya, h, l, q, &lnx)) {
+      a[p] = crpow(x, ya);
+      b[p] = crpow(x, yb);
+      continue;
+    }
+    a[p] = decided(h, l, 0x1p-72 * (1.0 + std::fabs(ya)) * h, out) ? out * pow2(q) : crpow(x, ya);
+    const double qd = h / x;
+    double m, me;
+    twoprod(qd, x, m, me);
+    const double ql = (((h - m) - me) + l) / x;
+    double hb, lb;
+    fasttwosum(qd, ql + qd * (d * lnx), hb, lb);
+    b[p] = decided(hb, lb, 0x1p-72 * (2.0 + std::fabs(ya)) * hb, out) ? out * pow2(q) : crpow(x, yb);
   }
 }
 
@@ -175,14 +205,6 @@ ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool rat
   }
 }
 
-// Whether yb = ya - 1 + d with |d| <= 2^-50, and d; ya - 1 = s + e exactly.
-bool nearratio(double ya, double yb, double& d) {
-  const double s = ya - 1.0, bb = s - ya;
-  const double e = (ya - (s - bb)) + (-1.0 - bb);
-  d = (yb - s) - e;
-  return std::fabs(d) <= 0x1p-50;
-}
-
 // The block chunk by chunk; the uncertain values are taken from crpow at
 // the end of each.
 __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double ya, double yb,
@@ -260,6 +282,8 @@ int bondpowblock(int n, const double* s, double ya, double yb, double* a, double
 }
 
 namespace bondpowdetail {
+
+void plain(int n, const double* s, double ya, double yb, double* a, double* b) { plainblock(n, s, ya, yb, a, b); }
 
 bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDPOW_AVX2)

@@ -40,6 +40,9 @@ int bondpowblock(int n, const double* s, double ya, double yb, double* a, double
 
 namespace bondpowdetail {
 
+// For the tests: the portable form, which machines without AVX2 and FMA run.
+void plain(int n, const double* s, double ya, double yb, double* a, double* b);
+
 // For the tests: the double-doubles h + l of x[p]^ya at 2p and of x[p]^yb at
 // 2p + 1, as the block forms them, and ok whether h is taken for the value
 // without calling crpow. False (nothing written) where the four-wide form is not

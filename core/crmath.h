@@ -401,11 +401,13 @@ inline double crexp(double t) {
 namespace crdetail {
 
 // x^y = (h + l) 2^q for a positive normal x and |y| <= 2^10, with y ln x in
-// [-707, 709] (false otherwise); relative error below 2^-72 (1 + |y|).
-inline bool powdd(double x, double y, double& h, double& l, int& q) {
+// [-707, 709] (false otherwise); relative error below 2^-72 (1 + |y|);
+// lh: the high part of ln x, where it is wanted.
+inline bool powdd(double x, double y, double& h, double& l, int& q, double* lnx = nullptr) {
   if (!((bits(x) >> 52) && absd(y) <= 0x1p10)) return false;
   double lh, ll;
   lndd(x, lh, ll);
+  if (lnx) *lnx = lh;
   double th, te;
   twoprod(y, lh, th, te);
   const double tl = te + y * ll;

@@ -1,6 +1,6 @@
 // The bond-order powers of the bond sides of a 200-atom sheet (600 sides,
-// angular sums near 2), the four-wide block, the portable crpow (what
-// machines without AVX2 and FMA run, the same bits), and the C library's pow.
+// angular sums near 2): the four-wide block, its portable form (what machines
+// without AVX2 and FMA run, the same bits), and the C library's pow.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bondpow.h"
-#include "crmath.h"
 #include "params.h"
 
 namespace {
@@ -40,10 +39,7 @@ void BM_BondPowPlain(benchmark::State& st) {
   const std::vector<double> s = sums();
   std::vector<double> a(kSides), b(kSides);
   for (auto _ : st) {
-    for (int p = 0; p < kSides; ++p) {
-      a[p] = zc::crpow(1.0 + s[p], kYa);
-      b[p] = zc::crpow(1.0 + s[p], kYb);
-    }
+    zc::bondpowdetail::plain(kSides, s.data(), kYa, kYb, a.data(), b.data());
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
   }

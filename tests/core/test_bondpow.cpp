@@ -74,10 +74,15 @@ TEST(BondPow, EqualsPowBitForBit) {
   const int n = static_cast<int>(s.size());
   std::vector<double> a(n), b(n);
   const int fell = bondpowblock(n, s.data(), kYa, kYb, a.data(), b.data());
+  // The portable form too, which runs here only when asked for.
+  std::vector<double> pa(n), pb(n);
+  bondpowdetail::plain(n, s.data(), kYa, kYb, pa.data(), pb.data());
   for (int p = 0; p < n; ++p) {
     const double x = 1.0 + s[p];
     ASSERT_TRUE(samenumber(a[p], crpow(x, kYa))) << std::hexfloat << x << " " << a[p];
     ASSERT_TRUE(samenumber(b[p], crpow(x, kYb))) << std::hexfloat << x << " " << b[p];
+    ASSERT_TRUE(samenumber(pa[p], a[p])) << std::hexfloat << x << " " << pa[p];
+    ASSERT_TRUE(samenumber(pb[p], b[p])) << std::hexfloat << x << " " << pb[p];
   }
   std::printf("crpow took %d of %d powers (%.2f %%)\n", fell, 2 * n, 100.0 * fell / (2.0 * n));
   // Where the four-wide form runs, about one in 250 is inherent in the 0.498

@@ -42,31 +42,24 @@ void BM_BondExpBlock(benchmark::State& st) {
   st.counters["fallbacks"] = fell;
 }
 
-void BM_BondExpPlain(benchmark::State& st) {
+// Both exponentials of every bond, one call of f each.
+template <double (*F)(double)> void scalarblock(benchmark::State& st) {
   const Sheet s;
   std::vector<double> er(kBonds), ea(kBonds);
   for (auto _ : st) {
     for (int b = 0; b < kBonds; ++b) {
-      er[b] = zc::crexp(-s.lamr * (s.r[b] - s.re0));
-      ea[b] = zc::crexp(-s.lama * (s.r[b] - s.re0));
+      er[b] = F(-s.lamr * (s.r[b] - s.re0));
+      ea[b] = F(-s.lama * (s.r[b] - s.re0));
     }
     benchmark::DoNotOptimize(er.data());
     benchmark::DoNotOptimize(ea.data());
   }
 }
 
-void BM_BondExpLibm(benchmark::State& st) {
-  const Sheet s;
-  std::vector<double> er(kBonds), ea(kBonds);
-  for (auto _ : st) {
-    for (int b = 0; b < kBonds; ++b) {
-      er[b] = std::exp(-s.lamr * (s.r[b] - s.re0));
-      ea[b] = std::exp(-s.lama * (s.r[b] - s.re0));
-    }
-    benchmark::DoNotOptimize(er.data());
-    benchmark::DoNotOptimize(ea.data());
-  }
-}
+double libexp(double t) { return std::exp(t); }
+
+void BM_BondExpPlain(benchmark::State& st) { scalarblock<zc::crexp>(st); }
+void BM_BondExpLibm(benchmark::State& st) { scalarblock<libexp>(st); }
 
 } // namespace
 

@@ -13,6 +13,7 @@
 
 #include "bondexp.h"
 #include "crmath.h"
+#include "ddexp4.h"
 #include "params.h"
 #include "samebits.h"
 
@@ -46,15 +47,20 @@ std::vector<double> arguments(int uniform) {
   std::uniform_real_distribution<double> u(-70.0, 70.0);
   std::vector<double> t;
   for (int n = 0; n < uniform; ++n) t.push_back(u(rng));
-  for (double c : {64.0, -64.0, 0.0, -0.0, std::log(2.0), -std::log(2.0), 44.0 * std::log(2.0)}) {
+  // Next to powers of two, from both sides, the spacing of doubles halves
+  // there: a rounding test must not take the upper ulp for it.
+  for (double c : {64.0, -64.0, 0.0, -0.0, std::log(2.0), -std::log(2.0), 44.0 * std::log(2.0), -3.0 * std::log(2.0),
+                   -7.0 * std::log(2.0), 5.0 * std::log(2.0)}) {
     double up = c, down = c;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 400; ++k) {
       t.push_back(up);
       t.push_back(down);
       up = std::nextafter(up, 1e9);
       down = std::nextafter(down, -1e9);
     }
   }
+  // Just below 0, where exp lies just below 1, in the lower, finer spacing.
+  for (int k = 1; k <= 64; ++k) t.push_back(-k * 0x1p-58);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double v : {nan, -nan, inf, -inf, 1e300, -1e300, 0x1p-1074, -0x1p-1074, 0x1p-1022, 709.8, -745.2, 1e-300})
@@ -148,6 +154,36 @@ TEST(BondExp, DoubleDoubleMeetsItsErrorBound) {
     }
   }
   std::printf("worst double-double error %.2e ulp\n", worst);
+}
+
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+
+namespace {
+
+__attribute__((target("avx2,fma"))) bool certain(double h, double l, double margin) {
+  return _mm256_movemask_pd(dd4::certain4(_mm256_set1_pd(h), _mm256_set1_pd(l), margin)) == 0xf;
+}
+
+} // namespace
+
+// The four-wide certainty test takes h only where |l| is within the margin of
+// the ulp above h and h is no power of two (below one the spacing halves, and
+// so does the distance to the midpoint there); a NaN low part is never
+// certain.
+TEST(BondExp, CertaintyTestKeepsItsMarginAndPowersOfTwo) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
+  const double u = 0x1p-52; // ulp of [1, 2)
+  const struct {
+    double h, l;
+    bool want;
+  } cases[] = {
+      {1.5, 0.49 * u, true},   {1.5, -0.49 * u, true}, {1.5, 0.499 * u, false},
+      {1.5, -0.499 * u, false}, {1.0, -0.3 * u, false}, {1.0, 0.1 * u, false},
+      {0.25, 0.0, false},       {3.0, 0.4 * 2 * u, true}, {1.5, std::numeric_limits<double>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(certain(c.h, c.l, 0.498), c.want) << c.h << " " << c.l / u;
 }
 
 #endif

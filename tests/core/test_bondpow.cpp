@@ -56,6 +56,18 @@ std::vector<double> sums(int uniform, int spread) {
     }
   }
   for (int n = 0; n < 1000; ++n) s.push_back(-u(rng));
+  // Powers next to a power of two, from both sides: there the spacing of
+  // doubles halves, and a rounding test must not take the upper ulp for it.
+  for (double y : {param::kDelta, param::kDelta + 1.0})
+    for (int k = 1; k <= 48; ++k) {
+      double up = std::exp2(k / y), down = up;
+      for (int m = 0; m < 100; ++m) {
+        s.push_back(up - 1.0);
+        s.push_back(down - 1.0);
+        up = std::nextafter(up, 1e9);
+        down = std::nextafter(down, 0.0);
+      }
+    }
   return s;
 }
 

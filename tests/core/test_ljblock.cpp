@@ -325,5 +325,16 @@ TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
   }
   // Most of the chosen band is certified; the rest takes pow.
   EXPECT_GT(certain, 2500000);
+  // Exact rounding midpoints: r = m / 256 with m odd in [457, 511], whose
+  // m^6 is odd and of 54 bits, lies 0.5 ulp from the rounded sum; never
+  // certain.
+  int ties = 0;
+  for (int m = 457; m < 512; m += 2, ++ties) {
+    const double r = m / 256.0;
+    const double rs4[4] = {r, r, r, r};
+    double y[4];
+    EXPECT_EQ(pow6lanes(rs4, y), 0xf) << m;
+  }
+  EXPECT_GT(ties, 10);
 }
 #endif

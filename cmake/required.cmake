@@ -30,7 +30,8 @@ if(NOT ZC_CORE_ONLY AND NOT WIN32)
   endif()
 endif()
 
-if(ZC_TESTS AND NOT WIN32)
+# A cross-build takes GoogleTest from its sources (tests/CMakeLists.txt).
+if(ZC_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   find_package(GTest QUIET)
   if(NOT GTest_FOUND)
     zc_missing(GoogleTest libgtest-dev)

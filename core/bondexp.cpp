@@ -1,10 +1,10 @@
-// The four-wide certified exponentials (bondexp.h), chosen at start-up, and
-// the plain calls everywhere else.
+// The four-wide exponentials (bondexp.h), chosen at start-up, and the
+// portable correctly rounded ones everywhere else.
 #include "bondexp.h"
 
-#include <cmath>
+#include "crmath.h"
 
-#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDEXP_AVX2 1
 #include <immintrin.h>
 
@@ -19,8 +19,8 @@ namespace {
 
 void plainblock(int n, const double* r, double re0, double lamr, double lama, double* er, double* ea) {
   for (int b = 0; b < n; ++b) {
-    er[b] = std::exp(-lamr * (r[b] - re0));
-    ea[b] = std::exp(-lama * (r[b] - re0));
+    er[b] = crexp(-lamr * (r[b] - re0));
+    ea[b] = crexp(-lama * (r[b] - re0));
   }
 }
 
@@ -29,7 +29,7 @@ void plainblock(int n, const double* r, double re0, double lamr, double lama, do
 using namespace dd4;
 
 // The margin of bondexp.h.
-constexpr double kMargin = 0.475;
+constexpr double kMargin = 0.498;
 
 // exp(t) = h + l scaled, for the lanes with |t| <= 64; the others get a NaN
 // low part, which fails the certainty test.
@@ -49,14 +49,16 @@ ZC_AVX2 void bond4(__m256d r, __m256d re0, __m256d mlamr, __m256d mlama, int liv
   const __m256d d = _mm256_sub_pd(r, re0);
   __m256d h, l;
   expt4(_mm256_mul_pd(mlamr, d), h, l);
+  // The tests' switch to the slow path takes every lane.
+  const int all = crdetail::slowonly ? 0 : 0xf;
   _mm256_storeu_pd(er, h);
-  ur = ~_mm256_movemask_pd(certain4(h, l, kMargin)) & live;
+  ur = ~(_mm256_movemask_pd(certain4(h, l, kMargin)) & all) & live;
   expt4(_mm256_mul_pd(mlama, d), h, l);
   _mm256_storeu_pd(ea, h);
-  ua = ~_mm256_movemask_pd(certain4(h, l, kMargin)) & live;
+  ua = ~(_mm256_movemask_pd(certain4(h, l, kMargin)) & all) & live;
 }
 
-// Chunks of bonds, the uncertain values taken from std::exp at the end of
+// Chunks of bonds, the uncertain values taken from crexp at the end of
 // each, so that the wide loop runs without a branch on them.
 constexpr int kChunk = 256;
 
@@ -84,11 +86,11 @@ __attribute__((target("avx2,fma"))) int avx2block(int n, const double* r, double
       nr = listlanes(ur, p, fr, nr);
       na = listlanes(ua, p, fa, na);
     }
-    // The library's scalar code then runs without the penalty some
-    // processors charge for wide registers left dirty.
+    // The scalar code then runs without the penalty some processors charge
+    // for wide registers left dirty.
     _mm256_zeroupper();
-    for (int f = 0; f < nr; ++f) er[c + fr[f]] = std::exp(-lamr * (r[c + fr[f]] - re0));
-    for (int f = 0; f < na; ++f) ea[c + fa[f]] = std::exp(-lama * (r[c + fa[f]] - re0));
+    for (int f = 0; f < nr; ++f) er[c + fr[f]] = crexp(-lamr * (r[c + fr[f]] - re0));
+    for (int f = 0; f < na; ++f) ea[c + fa[f]] = crexp(-lama * (r[c + fa[f]] - re0));
     fell += nr + na;
   }
   return fell;

@@ -1,11 +1,14 @@
-// The four-wide certified powers (bondpow.h), chosen at start-up, and the
-// plain calls everywhere else. Contraction stays off: only the explicit fused
-// operations below are fused, each where the proof in bondpow.h uses it.
+// The four-wide powers (bondpow.h), chosen at start-up, and the portable
+// correctly rounded ones everywhere else. Contraction stays off: only the
+// explicit fused operations below are fused, each where the proof in
+// bondpow.h uses it.
 #include "bondpow.h"
 
 #include <cmath>
 
-#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__)
+#include "crmath.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDPOW_AVX2 1
 #include <immintrin.h>
 
@@ -20,10 +23,40 @@ namespace zc {
 
 namespace {
 
+// Whether yb = ya - 1 + d with |d| <= 2^-50, and d; ya - 1 = s + e exactly.
+bool nearratio(double ya, double yb, double& d) {
+  const double s = ya - 1.0, bb = s - ya;
+  const double e = (ya - (s - bb)) + (-1.0 - bb);
+  d = (yb - s) - e;
+  return std::fabs(d) <= 0x1p-50;
+}
+
+// The portable form. Where yb = ya - 1 + d (as -delta - 1.0 is to -delta),
+// x^yb comes from the double-double of x^ya, (h + l) / x (1 + d ln x): the
+// quotient's exact remainder, d ln x below 2^-44 and its square dropped,
+// relative error below 2^-72 (1 + |ya|) + 2^-88; decided as crpow's fast
+// path decides, the rest from crpow. 2^-64 <= x < 2^64 keeps x^yb normal.
 void plainblock(int n, const double* s, double ya, double yb, double* a, double* b) {
+  using namespace crdetail;
+  double d = 0.0;
+  const bool ratio = !slowonly && std::fabs(ya) <= 2.0 && nearratio(ya, yb, d);
   for (int p = 0; p < n; ++p) {
-    a[p] = std::pow(1.0 + s[p], ya);
-    b[p] = std::pow(1.0 + s[p], yb);
+    const double x = 1.0 + s[p];
+    double h, l, lnx, out;
+    int q;
+    if (!ratio || !(x >= 0x1p-64 && x < 0x1p64) || x == 1.0 || !powdd(x, ya, h, l, q, &lnx)) {
+      a[p] = crpow(x, ya);
+      b[p] = crpow(x, yb);
+      continue;
+    }
+    a[p] = decided(h, l, 0x1p-72 * (1.0 + std::fabs(ya)) * h, out) ? out * pow2(q) : crpow(x, ya);
+    const double qd = h / x;
+    double m, me;
+    twoprod(qd, x, m, me);
+    const double ql = (((h - m) - me) + l) / x;
+    double hb, lb;
+    fasttwosum(qd, ql + qd * (d * lnx), hb, lb);
+    b[p] = decided(hb, lb, 0x1p-72 * (2.0 + std::fabs(ya)) * hb, out) ? out * pow2(q) : crpow(x, yb);
   }
 }
 
@@ -117,13 +150,13 @@ struct Chunk {
 };
 
 // The margin of bondpow.h.
-constexpr double kMargin = 0.48;
+constexpr double kMargin = 0.498;
 
 // The uncertain lanes of four at p, padding lanes (those of tail's clear
 // bits in the last four) left out.
 ZC_AVX2 unsigned char uncertain4(int p, int w4, int tail, __m256d h, __m256d l) {
-  return static_cast<unsigned char>(~_mm256_movemask_pd(certain4(h, l, kMargin)) &
-                                    (p + 4 < w4 ? 0xf : tail));
+  const int sure = crdetail::slowonly ? 0 : _mm256_movemask_pd(certain4(h, l, kMargin));
+  return static_cast<unsigned char>(~sure & (p + 4 < w4 ? 0xf : tail));
 }
 
 // x^y over the chunk from its logarithms: h + l scaled, and the uncertain
@@ -172,16 +205,8 @@ ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool rat
   }
 }
 
-// Whether yb = ya - 1 + d with |d| <= 2^-50, and d; ya - 1 = s + e exactly.
-bool nearratio(double ya, double yb, double& d) {
-  const double s = ya - 1.0, bb = s - ya;
-  const double e = (ya - (s - bb)) + (-1.0 - bb);
-  d = (yb - s) - e;
-  return std::fabs(d) <= 0x1p-50;
-}
-
-// The block chunk by chunk; the uncertain values are taken from std::pow
-// at the end of each.
+// The block chunk by chunk; the uncertain values are taken from crpow at
+// the end of each.
 __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double ya, double yb,
                                                    double* a, double* b) {
   double d;
@@ -206,11 +231,11 @@ __attribute__((target("avx2,fma"))) int avx2block(int n, const double* s, double
       a[c + p] = k.ha[p];
       b[c + p] = k.hb[p];
     }
-    // The library's scalar code then runs without the penalty some
-    // processors charge for wide registers left dirty.
+    // The scalar code then runs without the penalty some processors charge
+    // for wide registers left dirty.
     _mm256_zeroupper();
-    for (int f = 0; f < k.na; ++f) a[c + k.fa[f]] = std::pow(k.x[k.fa[f]], ya);
-    for (int f = 0; f < k.nb; ++f) b[c + k.fb[f]] = std::pow(k.x[k.fb[f]], yb);
+    for (int f = 0; f < k.na; ++f) a[c + k.fa[f]] = crpow(k.x[k.fa[f]], ya);
+    for (int f = 0; f < k.nb; ++f) b[c + k.fb[f]] = crpow(k.x[k.fb[f]], yb);
     fell += k.na + k.nb;
   }
   return fell;
@@ -257,6 +282,8 @@ int bondpowblock(int n, const double* s, double ya, double yb, double* a, double
 }
 
 namespace bondpowdetail {
+
+void plain(int n, const double* s, double ya, double yb, double* a, double* b) { plainblock(n, s, ya, yb, a, b); }
 
 bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDPOW_AVX2)

@@ -1,19 +1,12 @@
-// The bond-order powers std::pow(1 + n, y) of a block of bond sides, bit for
-// bit, at a fraction of their cost where the C library is glibc.
-//
-// glibc documents its pow to be within 0.54 ulp of the exact value
-// ("Worst-case error: 0.54 ULP (~= ulperr_exp + 1024*Ln2*relerr_log*2^53)",
-// sysdeps/ieee754/dbl-64/e_pow.c, with ulperr_exp at most 0.511 ulp and
-// relerr_log at most 1.5 2^-68). The second term grows with |y ln x|, which
-// is at most 2 * 64 ln2 < 88.8 over the range below, so pow is within
-// 0.511 + 88.8 * 1.5 2^-15 < 0.5151 ulp there. On x86-64 processors with AVX2
-// and FMA, x^y is formed as a double-double h + l (h the double nearest to
-// h + l) whose distance from the exact value is at most E = 0.001 ulp of h;
-// when |l| <= 0.48 ulp and h is not a power of two (whose neighbours are
-// unevenly spaced), the exact value lies within 0.481 ulp of h, every other
-// double is at least 0.519 ulp from it, and pow must return h. Every other
-// value (about one in twenty-five), and every value on other machines, takes
-// std::pow itself.
+// The bond-order powers crpow(1 + n, y) of a block of bond sides (crmath.h:
+// correctly rounded), bit for bit, at a fraction of their cost on x86-64
+// processors with AVX2 and FMA. There x^y is formed four at a time as a
+// double-double h + l (h the double nearest to h + l) whose distance from
+// the exact value is at most E = 0.001 ulp of h; when |l| <= 0.498 ulp and h
+// is not a power of two (whose neighbours are unevenly spaced), the exact
+// value lies within 0.499 ulp of h, so h is the double nearest to it. Every
+// other value (about one in 250), and every value on other machines, takes
+// crpow itself.
 //
 // The double-double, for 2^-64 <= x < 2^64 and |y| <= 2 (u = 2^-53; the
 // figures are printed by tools/bondpow-tables.py, which writes the tables):
@@ -41,15 +34,18 @@
 
 namespace zc {
 
-// a[p] = std::pow(1.0 + s[p], ya) and b[p] = std::pow(1.0 + s[p], yb) for
-// p < n, to the bit. Returns how many of the 2n values took std::pow.
+// a[p] = crpow(1.0 + s[p], ya) and b[p] = crpow(1.0 + s[p], yb) for p < n,
+// to the bit. Returns how many of the 2n values took crpow.
 int bondpowblock(int n, const double* s, double ya, double yb, double* a, double* b);
 
 namespace bondpowdetail {
 
+// For the tests: the portable form, which machines without AVX2 and FMA run.
+void plain(int n, const double* s, double ya, double yb, double* a, double* b);
+
 // For the tests: the double-doubles h + l of x[p]^ya at 2p and of x[p]^yb at
-// 2p + 1, as the block forms them, and ok whether h is pow's value there
-// without calling it. False (nothing written) where the four-wide form is not
+// 2p + 1, as the block forms them, and ok whether h is taken for the value
+// without calling crpow. False (nothing written) where the four-wide form is not
 // in use or an exponent lies outside its range.
 bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok);
 

@@ -1,7 +1,7 @@
 // The bond cutoff function and the copper switching function, with their derivatives.
 #include "cutoff.h"
 
-#include <cmath>
+#include "crmath.h"
 
 namespace zc {
 
@@ -9,13 +9,13 @@ double fcut(double r, double r1, double r2) {
   if (r <= r1) return 1.0;
   if (r >= r2) return 0.0;
   double phi = kPi * (r - r1) / (r2 - r1);
-  return 0.5 * (1.0 + std::cos(phi));
+  return 0.5 * (1.0 + crcos(phi));
 }
 
 double fcutd(double r, double r1, double r2) {
   if (r < r1 || r >= r2) return 0.0;
   double phi = kPi * (r - r1) / (r2 - r1);
-  return -kPiHalf / (r2 - r1) * std::sin(phi);
+  return -kPiHalf / (r2 - r1) * crsin(phi);
 }
 
 double cuswitch(double x) {

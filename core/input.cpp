@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core.h"
+#include "crmath.h"
 #include "modelcheck.h"
 #include "tokens.h"
 
@@ -191,8 +192,8 @@ void input() {
   s.Beta *= s.Runit;
   const double ra = s.Runit / s.AA;
   for (int k = 1; k <= 8; ++k) {
-    s.Alj[k] /= (s.Unite * std::pow(ra, 6));
-    s.Blj[k] /= (s.Unite * std::pow(ra, 12));
+    s.Alj[k] /= (s.Unite * crpowi(ra, 6));
+    s.Blj[k] /= (s.Unite * crpowi(ra, 12));
   }
   s.Rcljc /= s.Runit;
   s.Rcljccu /= s.Runit;

@@ -2,13 +2,12 @@
 // coefficients Alj[n] and Blj[n]; q = 1/r^6 as ljq gives it.
 #pragma once
 
-#include <cmath>
-
+#include "crmath.h"
 #include "pow6.h"
 
 namespace zc {
 
-inline double ljq(double r) { return 1.0 / std::pow(r, 6); }
+inline double ljq(double r) { return 1.0 / crpowi(r, 6); }
 // The same bits as ljq, faster (pow6.h).
 inline double ljqfast(double r) { return 1.0 / pow6(r); }
 

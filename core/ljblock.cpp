@@ -225,7 +225,7 @@ struct Redo {
         if (lanes[e] >> l & 1) {
           const int h = at[e] + l;
           const double r = std::sqrt(o.r2[h]);
-          values(h, r, std::pow(r, 6));
+          values(h, r, crpowi(r, 6));
         }
   }
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core.h"
+#include "crmath.h"
 #include "params.h"
 
 namespace zc {
@@ -55,8 +56,8 @@ void parame() {
   const double sigcc = param::kSigCC;
   const double epscc = param::kEpsCC * s.BOLTZ;
   for (int k = 1; k <= 4; ++k) s.Alj[k] = s.Blj[k] = 0.0;
-  s.Alj[3] = 4 * epscc * std::pow(sigcc, 6);
-  s.Blj[3] = 4 * epscc * std::pow(sigcc, 12);
+  s.Alj[3] = 4 * epscc * crpowi(sigcc, 6);
+  s.Blj[3] = 4 * epscc * crpowi(sigcc, 12);
   report_lj(1, 4);
 
   s.Rcljc = param::kRcljc * s.AA;
@@ -66,10 +67,10 @@ void parame() {
   const double sigmix = (sigcc + sigcu) / 2;
   const double epsmix = std::sqrt(epscc * epscu) * 1.0;
   for (int k = 5; k <= 8; ++k) s.Alj[k] = s.Blj[k] = 0.0;
-  s.Alj[8] = 4 * epscu * std::pow(sigcu, 6);
-  s.Blj[8] = 4 * epscu * std::pow(sigcu, 12);
-  s.Alj[6] = 4 * epsmix * std::pow(sigmix, 6);
-  s.Blj[6] = 4 * epsmix * std::pow(sigmix, 12);
+  s.Alj[8] = 4 * epscu * crpowi(sigcu, 6);
+  s.Blj[8] = 4 * epscu * crpowi(sigcu, 12);
+  s.Alj[6] = 4 * epsmix * crpowi(sigmix, 6);
+  s.Blj[6] = 4 * epsmix * crpowi(sigmix, 12);
   s.Alj[5] = s.Alj[6];
   s.Blj[5] = s.Blj[6];
   report_lj(0, 8);

@@ -20,7 +20,7 @@ __attribute__((target("fma"))) double pow6fma(double r) {
     const double y = s + c6, l6 = c6 - (y - s);
     if (pow6detail::certain(y, l6)) return y;
   }
-  return std::pow(r, 6);
+  return crpowi(r, 6);
 }
 
 } // namespace zc

@@ -1,49 +1,40 @@
-// std::pow(r, 6), bit for bit, at a fraction of its cost where the C library
-// is glibc. Its pow is documented to be within 0.54 ulp of the exact value
-// ("Worst-case error: 0.54 ULP", sysdeps/ieee754/dbl-64/e_pow.c), so when the
-// exact r^6 lies within 0.45 ulp of a double y (not a power of two, whose
-// neighbours are unevenly spaced) every other double is more than 0.54 ulp
-// away and pow must return y. r^6 is formed in double-double arithmetic
-// (Dekker's exact products, about 2^-100 relative error); the rare values
-// near a rounding midpoint, and every other C library, take std::pow itself.
+// crpowi(r, 6) (crmath.h: correctly rounded), bit for bit, at a fraction of
+// its cost: r^6 formed in double-double arithmetic with exact products
+// (Dekker's, or the fused multiply-add's on processors that have it: the
+// same values), whose relative error is below 2^-100. When the exact r^6
+// lies within 0.498 ulp of the rounded sum y (not a power of two, whose
+// neighbours are unevenly spaced) y is the double nearest to it; the rare
+// values near a rounding midpoint take crpowi itself.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "crmath.h"
 
 namespace zc {
 
 namespace pow6detail {
 
-// a b = p + e exactly (no overflow or underflow).
-inline void twoprod(double a, double b, double& p, double& e) {
-  p = a * b;
-  const double split = 134217729.0; // 2^27 + 1
-  double t = split * a;
-  const double ah = t - (t - a), al = a - ah;
-  t = split * b;
-  const double bh = t - (t - b), bl = b - bh;
-  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
+using crdetail::twoprod;
 
-// Whether the exact value y + l lies within 0.45 ulp of y, y not a power of
-// two: then glibc's pow returns y.
+// Whether |l| <= 0.498 ulp of y, y not a power of two: then y is the double
+// nearest to y + l, and to the exact value, 2^-100 relative from it.
 inline bool certain(double y, double l) {
+  if (crdetail::slowonly) return false;
   std::uint64_t bits;
   std::memcpy(&bits, &y, sizeof bits);
   if ((bits & 0xfffffffffffffULL) == 0) return false;
   const std::uint64_t up = bits + 1;
   double next;
   std::memcpy(&next, &up, sizeof next);
-  return std::fabs(l) <= 0.45 * (next - y);
+  return (l < 0 ? -l : l) <= 0.498 * (next - y);
 }
 
 } // namespace pow6detail
 
-// The same double-double r^6 with the exact products of the fused
-// multiply-add, on processors that have it (the same values, faster).
-#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__)
+// The fused multiply-add form, on processors that have it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_POW6_FMA 1
 extern const bool kPow6Fma;
 double pow6fma(double r);
@@ -51,7 +42,6 @@ double pow6fma(double r);
 
 // The portable form: Dekker's exact products.
 inline double pow6dekker(double r) {
-#if defined(__GLIBC__)
   using pow6detail::twoprod;
   // Far from overflow, underflow and subnormal results.
   if (r > 1e-40 && r < 1e40) {
@@ -67,8 +57,7 @@ inline double pow6dekker(double r) {
     const double y = s + c6, l6 = c6 - (y - s);
     if (pow6detail::certain(y, l6)) return y;
   }
-#endif
-  return std::pow(r, 6);
+  return crpowi(r, 6);
 }
 
 inline double pow6(double r) {

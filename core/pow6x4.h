@@ -1,6 +1,5 @@
-// std::pow(r, 6) on four lanes, bit for bit where it can be certified, on
-// x86-64 processors with AVX2 and FMA under glibc (pow6.h has the scalar
-// forms and the reasoning).
+// crpowi(r, 6) on four lanes, bit for bit where the rounding is decided, on
+// x86-64 processors with AVX2 and FMA (pow6.h has the scalar forms).
 #pragma once
 
 #include "pow6.h"
@@ -10,19 +9,14 @@
 
 namespace zc {
 
-// r^6 on four lanes, with the lanes it cannot certify flagged in the
+// r^6 on four lanes, with the lanes it cannot decide flagged in the
 // returned mask. With exact products (the fused residuals), r^3 is exactly
 // t1 + e1 + e2 r, and r^6 = t1^2 + 2 t1 c3 + c3^2 with c3 = e1 + e2 r; each
 // rounding of c3, of c6 and the dropped c3^2 is below 2^-104 of r^6, so
-// y + l6 (exact, as s dominates c6) is within 2^-49 ulp of r^6.
-//
-// glibc documents pow's worst case as ulperr_exp + 1024 ln2 relerr_log 2^53
-// ulp (0.54 ulp), with ulperr_exp at most 0.511 ulp and relerr_log at most
-// 1.5 2^-68 (sysdeps/ieee754/dbl-64/e_pow.c); the second term scales with
-// |y log x|, here 6 |ln r|. For r in [2^-8, 2^8] the bound is
-// 0.511 + 33.3 * 1.5 2^-15 < 0.5126 ulp, so an exact r^6 within
-// 0.487 + 2^-49 ulp of a double y (not a power of two) leaves every other
-// double more than 0.5129 ulp away, and pow returns y.
+// y + l6 (exact, as s dominates c6) is within 2^-49 ulp of r^6, as long as
+// no product underflows or overflows: 2^-8 <= r <= 2^8 keeps far from both.
+// An exact r^6 within 0.498 + 2^-49 ulp of a double y (not a power of two)
+// has y for its nearest double.
 __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncertain) {
   const __m256d p2 = _mm256_mul_pd(r, r), e2 = _mm256_fmsub_pd(r, r, p2);
   const __m256d t1 = _mm256_mul_pd(p2, r), e1 = _mm256_fmsub_pd(p2, r, t1);
@@ -36,13 +30,13 @@ __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncert
   const __m256d next = _mm256_castsi256_pd(_mm256_add_epi64(bits, _mm256_set1_epi64x(1)));
   const __m256d ulp = _mm256_sub_pd(next, y);
   const __m256d absl = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l6);
-  __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(_mm256_set1_pd(0.487), ulp), _CMP_LE_OQ);
+  __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(_mm256_set1_pd(0.498), ulp), _CMP_LE_OQ);
   ok = _mm256_and_pd(ok, _mm256_cmp_pd(r, _mm256_set1_pd(0x1p-8), _CMP_GE_OQ));
   ok = _mm256_and_pd(ok, _mm256_cmp_pd(r, _mm256_set1_pd(0x1p8), _CMP_LE_OQ));
   const __m256i mant = _mm256_and_si256(bits, _mm256_set1_epi64x(0xfffffffffffffLL));
   const __m256i pow2 = _mm256_cmpeq_epi64(mant, _mm256_setzero_si256());
   ok = _mm256_andnot_pd(_mm256_castsi256_pd(pow2), ok);
-  uncertain = ~_mm256_movemask_pd(ok) & 0xf;
+  uncertain = crdetail::slowonly ? 0xf : ~_mm256_movemask_pd(ok) & 0xf;
   return y;
 }
 

@@ -1,10 +1,12 @@
-// Principal stresses and directions of a symmetric tensor in closed form.
+// Principal stresses and directions of a symmetric tensor in closed form,
+// with the core's correctly rounded acos and cos: the same on every machine.
 #include "cardanoi.h"
 
 #include <cfloat>
 #include <cmath>
 #include <utility>
 
+#include "crmath.h"
 #include "pi.h"
 
 namespace zc {
@@ -131,11 +133,11 @@ void cardanoi(double sxx, double syy, double szz, double sxy, double syz, double
   // Nearly coinciding stresses can round c just outside the arc-cosine's domain.
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
-  const double theta = std::acos(c);
+  const double theta = cracos(c);
   const double r = 2.0 * sq;
-  double a = r * std::cos((theta + kTwoPi) / 3.0) - m;
-  double b = r * std::cos((theta + kFourPi) / 3.0) - m;
-  double d = r * std::cos(theta / 3.0) - m;
+  double a = r * crcos((theta + kTwoPi) / 3.0) - m;
+  double b = r * crcos((theta + kFourPi) / 3.0) - m;
+  double d = r * crcos(theta / 3.0) - m;
 
   const Tensor t = {sxx, syy, szz, sxy, syz, szx};
   const double close = kCoincide * r;

@@ -1,5 +1,6 @@
 // The two exponentials of the bonds of a 200-atom sheet (300 bonds, lengths
-// near 1.42 A), certified block against plain std::exp calls.
+// near 1.42 A): the four-wide block, the portable crexp (what machines
+// without AVX2 and FMA run, the same bits), and the C library's exp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "bondexp.h"
+#include "crmath.h"
 #include "params.h"
 
 namespace {
@@ -40,20 +42,27 @@ void BM_BondExpBlock(benchmark::State& st) {
   st.counters["fallbacks"] = fell;
 }
 
-void BM_BondExpPlain(benchmark::State& st) {
+// Both exponentials of every bond, one call of f each.
+template <double (*F)(double)> void scalarblock(benchmark::State& st) {
   const Sheet s;
   std::vector<double> er(kBonds), ea(kBonds);
   for (auto _ : st) {
     for (int b = 0; b < kBonds; ++b) {
-      er[b] = std::exp(-s.lamr * (s.r[b] - s.re0));
-      ea[b] = std::exp(-s.lama * (s.r[b] - s.re0));
+      er[b] = F(-s.lamr * (s.r[b] - s.re0));
+      ea[b] = F(-s.lama * (s.r[b] - s.re0));
     }
     benchmark::DoNotOptimize(er.data());
     benchmark::DoNotOptimize(ea.data());
   }
 }
 
+double libexp(double t) { return std::exp(t); }
+
+void BM_BondExpPlain(benchmark::State& st) { scalarblock<zc::crexp>(st); }
+void BM_BondExpLibm(benchmark::State& st) { scalarblock<libexp>(st); }
+
 } // namespace
 
 BENCHMARK(BM_BondExpBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BondExpPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BondExpLibm)->Unit(benchmark::kMicrosecond);

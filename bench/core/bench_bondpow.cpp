@@ -1,5 +1,6 @@
 // The bond-order powers of the bond sides of a 200-atom sheet (600 sides,
-// angular sums near 2), certified block against plain std::pow calls.
+// angular sums near 2): the four-wide block, its portable form (what machines
+// without AVX2 and FMA run, the same bits), and the C library's pow.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,6 +39,16 @@ void BM_BondPowPlain(benchmark::State& st) {
   const std::vector<double> s = sums();
   std::vector<double> a(kSides), b(kSides);
   for (auto _ : st) {
+    zc::bondpowdetail::plain(kSides, s.data(), kYa, kYb, a.data(), b.data());
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+
+void BM_BondPowLibm(benchmark::State& st) {
+  const std::vector<double> s = sums();
+  std::vector<double> a(kSides), b(kSides);
+  for (auto _ : st) {
     for (int p = 0; p < kSides; ++p) {
       a[p] = std::pow(1.0 + s[p], kYa);
       b[p] = std::pow(1.0 + s[p], kYb);
@@ -51,3 +62,4 @@ void BM_BondPowPlain(benchmark::State& st) {
 
 BENCHMARK(BM_BondPowBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BondPowPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BondPowLibm)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core.h"
+#include "crmath.h"
 #include "model.h"
 
 namespace zctest {
@@ -65,11 +66,11 @@ inline void shift(Model& m, double dx, double dy, double dz) {
 // Rotation about z by a, then about x by b.
 inline void rotate(Model& m, double a, double b) {
   for (Atom& t : m.atoms) {
-    double x = std::cos(a) * t.x - std::sin(a) * t.y, y = std::sin(a) * t.x + std::cos(a) * t.y;
+    double x = zc::crcos(a) * t.x - zc::crsin(a) * t.y, y = zc::crsin(a) * t.x + zc::crcos(a) * t.y;
     double z = t.z;
     t.x = x;
-    t.y = std::cos(b) * y - std::sin(b) * z;
-    t.z = std::sin(b) * y + std::cos(b) * z;
+    t.y = zc::crcos(b) * y - zc::crsin(b) * z;
+    t.z = zc::crsin(b) * y + zc::crcos(b) * z;
   }
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core.h"
+#include "crmath.h"
 #include "glparam.h"
 #include "model.h"
 #include "shared_models.h"
@@ -148,7 +149,8 @@ void thermal(Model& m, double t, std::uint64_t seed) {
   Jitter u(seed);
   auto gauss = [&] {
     const double a = 0.5 * (u() + 1.0), b = 0.5 * (u() + 1.0);
-    return std::sqrt(-2.0 * std::log(1.0 - a)) * std::cos(6.283185307179586 * b);
+    // Correctly rounded, so that the model is the same on every machine.
+    return std::sqrt(-2.0 * zc::crlog(1.0 - a)) * zc::crcos(6.283185307179586 * b);
   };
   for (const Atom& a : m.atoms) {
     const double mass = a.spe == 4 ? 63.546 : 12.011;
@@ -236,7 +238,7 @@ void startup(const Case& c, const std::string& dir) {
 // The chained digest at every checkpoint: frame 0 (after start-up), then
 // every kEvery frame steps. Frames run past Nstep as the run would with a
 // larger one.
-std::vector<std::uint64_t> run(const Case& c) {
+std::vector<std::uint64_t> run(const Case& c, int frames = kFrames) {
   Silence quiet;
   std::unique_ptr<TempModel> tmp;
   std::string dir;
@@ -255,14 +257,14 @@ std::vector<std::uint64_t> run(const Case& c) {
   marks.push_back(chain.value());
   zc::State& s = zc::sim;
   s.Ns = 1;
-  for (int f = 1; f <= kFrames; ++f) {
+  for (int f = 1; f <= frames; ++f) {
     if (s.Ns >= 2)
       zc::cmd3();
     else
       zc::cmd2();
     s.Ns += 1;
     addstate(chain);
-    if (f % kEvery == 0) marks.push_back(chain.value());
+    if (f % kEvery == 0 || f == frames) marks.push_back(chain.value());
   }
   return marks;
 }
@@ -313,5 +315,20 @@ TEST_P(BitIdentity, StateAfterEveryFrameMatchesRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BitIdentity, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+// Every elementary function through its slow path (crmath.h): the same
+// state after each of the first frame steps, on models that reach every
+// kind of call (the bond cutoff, copper, both carbon bodies).
+TEST(BitIdentitySlowPath, FirstFrameStepsUnchanged) {
+  for (const Case& c : kCases) {
+    const std::string name = c.name;
+    if (name != "example_carbon_on_copper" && name != "c60_impact" && name != "hot_copper_graphene") continue;
+    const std::vector<std::uint64_t> fast = run(c, 3);
+    zc::crdetail::slowonly = true;
+    const std::vector<std::uint64_t> slow = run(c, 3);
+    zc::crdetail::slowonly = false;
+    EXPECT_EQ(fast, slow) << name;
+  }
+}
 
 } // namespace

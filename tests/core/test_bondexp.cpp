@@ -1,4 +1,4 @@
-// The certified bond exponentials against the C library's exp, bit for bit,
+// The four-wide bond exponentials against the portable crexp, bit for bit,
 // over millions of bond lengths and arguments, and their double-double
 // against quadruple precision, where its error bound is stated.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bondexp.h"
+#include "crmath.h"
+#include "ddexp4.h"
 #include "params.h"
 #include "samebits.h"
 
@@ -24,7 +26,7 @@ using namespace zc;
 
 namespace {
 
-using zctest::samebits;
+using zctest::samenumber;
 
 // The potential's constants in the units of a cell of length cel metres, as
 // the input routine scales them.
@@ -45,15 +47,20 @@ std::vector<double> arguments(int uniform) {
   std::uniform_real_distribution<double> u(-70.0, 70.0);
   std::vector<double> t;
   for (int n = 0; n < uniform; ++n) t.push_back(u(rng));
-  for (double c : {64.0, -64.0, 0.0, -0.0, std::log(2.0), -std::log(2.0), 44.0 * std::log(2.0)}) {
+  // Next to powers of two, from both sides, the spacing of doubles halves
+  // there: a rounding test must not take the upper ulp for it.
+  for (double c : {64.0, -64.0, 0.0, -0.0, std::log(2.0), -std::log(2.0), 44.0 * std::log(2.0), -3.0 * std::log(2.0),
+                   -7.0 * std::log(2.0), 5.0 * std::log(2.0)}) {
     double up = c, down = c;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 400; ++k) {
       t.push_back(up);
       t.push_back(down);
       up = std::nextafter(up, 1e9);
       down = std::nextafter(down, -1e9);
     }
   }
+  // Just below 0, where exp lies just below 1, in the lower, finer spacing.
+  for (int k = 1; k <= 64; ++k) t.push_back(-k * 0x1p-58);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double v : {nan, -nan, inf, -inf, 1e300, -1e300, 0x1p-1074, -0x1p-1074, 0x1p-1022, 709.8, -745.2, 1e-300})
@@ -64,7 +71,7 @@ std::vector<double> arguments(int uniform) {
 } // namespace
 
 // Bond lengths from 0 to past Rc2, in the units of short and long cells,
-// with the potential's constants; prints how often the fallback ran.
+// with the potential's constants; prints how often crexp itself ran.
 TEST(BondExp, EqualsExpOverBondLengths) {
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -79,14 +86,18 @@ TEST(BondExp, EqualsExpOverBondLengths) {
     fell += bondexpblock(n, r.data(), c.re0, c.lamr, c.lama, er.data(), ea.data());
     all += 2 * n;
     for (int b = 0; b < n; ++b) {
-      ASSERT_TRUE(samebits(er[b], std::exp(-c.lamr * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
-      ASSERT_TRUE(samebits(ea[b], std::exp(-c.lama * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
+      ASSERT_TRUE(samenumber(er[b], crexp(-c.lamr * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
+      ASSERT_TRUE(samenumber(ea[b], crexp(-c.lama * (r[b] - c.re0)))) << std::hexfloat << r[b] << " " << cel;
     }
   }
-  std::printf("std::exp took %lld of %lld exponentials (%.2f %%)\n", fell, all, 100.0 * fell / all);
-  // About one in twenty is inherent in the 0.475 ulp margin; many more would
-  // mean the double-double had lost accuracy.
-  EXPECT_LT(fell, 0.06 * all);
+  std::printf("crexp took %lld of %lld exponentials (%.2f %%)\n", fell, all, 100.0 * fell / all);
+  // Where the four-wide form runs, about one in 250 is inherent in the 0.498
+  // ulp margin; many more would mean the double-double had lost accuracy.
+  double h, l, t = 0.5;
+  bool ok;
+  if (bondexpdetail::expdd(1, &t, &h, &l, &ok)) {
+    EXPECT_LT(fell, 0.008 * all);
+  }
 }
 
 // Arguments over and past the four-wide range and special ones (re0 = 0 and
@@ -96,7 +107,7 @@ TEST(BondExp, EqualsExpOverArguments) {
   const std::vector<double> t = arguments(3000000);
   const int all = static_cast<int>(t.size());
   // Opaque to the compiler, so that the references are formed as the block
-  // forms them and NaNs keep their sign.
+  // forms them.
   volatile double vlamr = -1.0, vlama = 1.0, vre0 = 0.0;
   const double lamr = vlamr, lama = vlama, re0 = vre0;
   // Every tail length, the special values at the end, and all.
@@ -108,8 +119,8 @@ TEST(BondExp, EqualsExpOverArguments) {
     std::vector<double> e(n), em(n);
     bondexpblock(n, s, re0, lamr, lama, e.data(), em.data());
     for (int p = 0; p < n; ++p) {
-      ASSERT_TRUE(samebits(e[p], std::exp(-lamr * (s[p] - re0)))) << std::hexfloat << s[p];
-      ASSERT_TRUE(samebits(em[p], std::exp(-lama * (s[p] - re0)))) << std::hexfloat << s[p];
+      ASSERT_TRUE(samenumber(e[p], crexp(-lamr * (s[p] - re0)))) << std::hexfloat << s[p];
+      ASSERT_TRUE(samenumber(em[p], crexp(-lama * (s[p] - re0)))) << std::hexfloat << s[p];
     }
   }
 }
@@ -139,10 +150,40 @@ TEST(BondExp, DoubleDoubleMeetsItsErrorBound) {
     ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << t[p];
     ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << t[p];
     if (ok[p]) {
-      ASSERT_TRUE(samebits(h[p], std::exp(t[p]))) << std::hexfloat << t[p];
+      ASSERT_TRUE(samenumber(h[p], crexp(t[p]))) << std::hexfloat << t[p];
     }
   }
   std::printf("worst double-double error %.2e ulp\n", worst);
+}
+
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+
+namespace {
+
+__attribute__((target("avx2,fma"))) bool certain(double h, double l, double margin) {
+  return _mm256_movemask_pd(dd4::certain4(_mm256_set1_pd(h), _mm256_set1_pd(l), margin)) == 0xf;
+}
+
+} // namespace
+
+// The four-wide certainty test takes h only where |l| is within the margin of
+// the ulp above h and h is no power of two (below one the spacing halves, and
+// so does the distance to the midpoint there); a NaN low part is never
+// certain.
+TEST(BondExp, CertaintyTestKeepsItsMarginAndPowersOfTwo) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
+  const double u = 0x1p-52; // ulp of [1, 2)
+  const struct {
+    double h, l;
+    bool want;
+  } cases[] = {
+      {1.5, 0.49 * u, true},   {1.5, -0.49 * u, true}, {1.5, 0.499 * u, false},
+      {1.5, -0.499 * u, false}, {1.0, -0.3 * u, false}, {1.0, 0.1 * u, false},
+      {0.25, 0.0, false},       {3.0, 0.4 * 2 * u, true}, {1.5, std::numeric_limits<double>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(certain(c.h, c.l, 0.498), c.want) << c.h << " " << c.l / u;
 }
 
 #endif

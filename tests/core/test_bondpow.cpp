@@ -1,4 +1,4 @@
-// The certified bond-order powers against the C library's pow, bit for bit,
+// The four-wide bond-order powers against the portable crpow, bit for bit,
 // over millions of arguments; their double-double against quadruple
 // precision, where its error bound is stated; and their tables against
 // quadruple-precision values.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bondpow.h"
+#include "crmath.h"
 #include "params.h"
 #include "samebits.h"
 
@@ -27,7 +28,7 @@ using namespace zc;
 
 namespace {
 
-using zctest::samebits;
+using zctest::samenumber;
 
 #if defined(ZC_HAVE_QUAD)
 __float128 Q(double v) { return v; }
@@ -55,13 +56,25 @@ std::vector<double> sums(int uniform, int spread) {
     }
   }
   for (int n = 0; n < 1000; ++n) s.push_back(-u(rng));
+  // Powers next to a power of two, from both sides: there the spacing of
+  // doubles halves, and a rounding test must not take the upper ulp for it.
+  for (double y : {param::kDelta, param::kDelta + 1.0})
+    for (int k = 1; k <= 48; ++k) {
+      double up = std::exp2(k / y), down = up;
+      for (int m = 0; m < 100; ++m) {
+        s.push_back(up - 1.0);
+        s.push_back(down - 1.0);
+        up = std::nextafter(up, 1e9);
+        down = std::nextafter(down, 0.0);
+      }
+    }
   return s;
 }
 
 } // namespace
 
 // Both exponents the potential uses, and out-of-range and special
-// arguments, which must take pow itself; prints how often the fallback ran.
+// arguments, which must take crpow itself; prints how often it ran.
 TEST(BondPow, EqualsPowBitForBit) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -73,15 +86,24 @@ TEST(BondPow, EqualsPowBitForBit) {
   const int n = static_cast<int>(s.size());
   std::vector<double> a(n), b(n);
   const int fell = bondpowblock(n, s.data(), kYa, kYb, a.data(), b.data());
+  // The portable form too, which runs here only when asked for.
+  std::vector<double> pa(n), pb(n);
+  bondpowdetail::plain(n, s.data(), kYa, kYb, pa.data(), pb.data());
   for (int p = 0; p < n; ++p) {
     const double x = 1.0 + s[p];
-    ASSERT_TRUE(samebits(a[p], std::pow(x, kYa))) << std::hexfloat << x << " " << a[p];
-    ASSERT_TRUE(samebits(b[p], std::pow(x, kYb))) << std::hexfloat << x << " " << b[p];
+    ASSERT_TRUE(samenumber(a[p], crpow(x, kYa))) << std::hexfloat << x << " " << a[p];
+    ASSERT_TRUE(samenumber(b[p], crpow(x, kYb))) << std::hexfloat << x << " " << b[p];
+    ASSERT_TRUE(samenumber(pa[p], a[p])) << std::hexfloat << x << " " << pa[p];
+    ASSERT_TRUE(samenumber(pb[p], b[p])) << std::hexfloat << x << " " << pb[p];
   }
-  std::printf("std::pow took %d of %d powers (%.2f %%)\n", fell, 2 * n, 100.0 * fell / (2.0 * n));
-  // About one in twenty-five is inherent in the 0.48 ulp margin; many more
-  // would mean the double-double had lost accuracy.
-  EXPECT_LT(fell, 0.06 * 2.0 * typical);
+  std::printf("crpow took %d of %d powers (%.2f %%)\n", fell, 2 * n, 100.0 * fell / (2.0 * n));
+  // Where the four-wide form runs, about one in 250 is inherent in the 0.498
+  // ulp margin; many more would mean the double-double had lost accuracy.
+  double x1 = 2.0, h1[2], l1[2];
+  bool ok1[2];
+  if (bondpowdetail::powdd(1, &x1, kYa, kYb, h1, l1, ok1)) {
+    EXPECT_LT(fell, 0.008 * 2.0 * typical);
+  }
 
   // Short blocks (every tail length), other exponents one apart (the second
   // power from the first) and not, and exponents beyond the proven range.
@@ -94,8 +116,8 @@ TEST(BondPow, EqualsPowBitForBit) {
       std::vector<double> ta(k), tb(k);
       bondpowblock(k, t.data(), y[0], y[1], ta.data(), tb.data());
       for (int p = 0; p < k; ++p) {
-        ASSERT_TRUE(samebits(ta[p], std::pow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
-        ASSERT_TRUE(samebits(tb[p], std::pow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
+        ASSERT_TRUE(samenumber(ta[p], crpow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
+        ASSERT_TRUE(samenumber(tb[p], crpow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
       }
     }
   }
@@ -130,7 +152,7 @@ TEST(BondPow, DoubleDoubleMeetsItsErrorBound) {
       ASSERT_LE(std::fabs(err), 0.001) << std::hexfloat << xp << " ^ " << yp;
       ASSERT_LE(std::fabs(l[p]), 0.5 * ulp) << std::hexfloat << xp << " ^ " << yp;
       if (ok[p]) {
-        ASSERT_TRUE(samebits(h[p], std::pow(xp, yp))) << std::hexfloat << xp << " ^ " << yp;
+        ASSERT_TRUE(samenumber(h[p], crpow(xp, yp))) << std::hexfloat << xp << " ^ " << yp;
       }
     }
     std::printf("y %.5f, %.5f: worst double-double errors %.2e, %.2e ulp\n", y[0], y[1], worst[0], worst[1]);

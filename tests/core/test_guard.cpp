@@ -161,13 +161,13 @@ TEST(Formulas, CombinedAngularFunctionEqualsThePlainOnes) {
 }
 
 // Distances of every scale the scaled units produce, and integers (exact
-// powers), against the C library's own pow.
+// powers), against crpowi.
 TEST(Formulas, SixthPowerEqualsPow) {
   Jitter u(10);
   std::vector<double> rs = {1.0, 2.0, 3.0, 0.5, 1e-3, 7.0, 0.1};
   for (int n = 0; n < 2000000; ++n) rs.push_back(std::ldexp(1.5 + 0.5 * u(), n % 40 - 30));
   for (double r : rs) {
-    const double want = std::pow(r, 6);
+    const double want = crpowi(r, 6);
     ASSERT_TRUE(same(pow6dekker(r), want)) << r;
 #if defined(ZC_POW6_FMA)
     if (kPow6Fma) {

@@ -289,10 +289,10 @@ __attribute__((target("avx2,fma"))) int pow6lanes(const double* r, double* y) {
 
 } // namespace
 
-// The four-wide sixth power against the C library's pow wherever it claims
-// certainty, on millions of distances of every scale the scaled units
-// produce, and as many again chosen next to the limit of its claim (exact
-// r^6 between 0.47 and 0.4999 ulp from the nearest double, its margin 0.487).
+// The four-wide sixth power against crpowi wherever it claims certainty, on
+// millions of distances of every scale the scaled units produce, and as many
+// again chosen next to the limit of its claim (exact r^6 between 0.47 and
+// 0.4999 ulp from the nearest double, its margin 0.498).
 TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
   std::mt19937_64 rng(17);
@@ -320,10 +320,21 @@ TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
     for (int l = 0; l < 4; ++l) {
       if (uncertain >> l & 1) continue;
       ++certain;
-      ASSERT_TRUE(samebits(y[l], std::pow(rs[p + l], 6))) << rs[p + l];
+      ASSERT_TRUE(samebits(y[l], crpowi(rs[p + l], 6))) << rs[p + l];
     }
   }
   // Most of the chosen band is certified; the rest takes pow.
   EXPECT_GT(certain, 2500000);
+  // Exact rounding midpoints: r = m / 256 with m odd in [457, 511], whose
+  // m^6 is odd and of 54 bits, lies 0.5 ulp from the rounded sum; never
+  // certain.
+  int ties = 0;
+  for (int m = 457; m < 512; m += 2, ++ties) {
+    const double r = m / 256.0;
+    const double rs4[4] = {r, r, r, r};
+    double y[4];
+    EXPECT_EQ(pow6lanes(rs4, y), 0xf) << m;
+  }
+  EXPECT_GT(ties, 10);
 }
 #endif

@@ -89,15 +89,12 @@ class AgainstNative(unittest.TestCase):
             with self.subTest(model=name):
                 self.assertEqual(win.text(), dpi.text())
 
-    def test_energies_agree_with_native_double_pi_to_rounding(self):
-        # The C libraries' exp, pow and cos differ in the last bits, and a run
-        # carries that on; the start-up state must agree to every digit printed.
+    def test_energy_log_is_that_of_a_native_double_pi_build(self):
+        # The core's exp, pow, cos and sin are its own, correctly rounded: the
+        # C library (mingw's against glibc) changes no bit of a run.
         for name, (win, dpi, _) in self.runs.items():
             with self.subTest(model=name):
-                self.assertEqual(win.log[0], dpi.log[0])
-                worst = max(rel(a[k], b[k]) for a, b in zip(win.log, dpi.log)
-                            for k in ("Tcur_K", "Ep_eV", "Ek_eV"))
-                self.assertLess(worst, 1e-7)
+                self.assertEqual(win.log, dpi.log)
 
     def test_only_temperatures_differ_from_single_pi_and_little(self):
         for name, (win, _, x11) in self.runs.items():

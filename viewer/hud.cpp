@@ -16,6 +16,7 @@
 #include "huddraw.h"
 #include "hudplot.h"
 #include "hudtext.h"
+#include "measure.h"
 #include "periodic.h"
 #include "primitives.h"
 #include "printable.h"
@@ -162,12 +163,7 @@ AxisLabel axislabels[3];
 void placeaxislabels(int w, int h, float top) {
   double mv[16], pr[16];
   int vp[4];
-  glPushMatrix();
-  spincontrol(0);
-  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-  glGetDoublev(GL_PROJECTION_MATRIX, pr);
-  glGetIntegerv(GL_VIEWPORT, vp);
-  glPopMatrix();
+  picturematrices(mv, pr, vp);
   double o[3];
   const bool origin = gluProject(0, 0, 0, mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE;
   for (int k = 0; k < 3; ++k) {
@@ -196,12 +192,13 @@ void placeaxislabels(int w, int h, float top) {
 }
 
 // Everything the layer draws this frame, for the test hook.
-void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
+void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE], const char* measure) {
   std::FILE* f = hud.log;
   errno = 0;
   std::fprintf(f, "frame %ld\n", hud.frames);
   if (hud.status)
     for (int k = 0; k < NSTATUS; ++k) std::fprintf(f, "status %s\n", status[k]);
+  if (measure) std::fprintf(f, "measure %s\n", measure);
   if (plots) describeplots(hud.hist, f);
   for (int k = 0; k < nrows; ++k) std::fprintf(f, "legend %s\n", rows[k].text);
   if (scale)
@@ -280,8 +277,18 @@ float plotsheight(int h) { return h * 0.3f; }
 
 char status[NSTATUS][HUDLINE];
 char scale[3][HUDLINE];
+char measure[HUDLINE];
 
 } // namespace
+
+void picturematrices(double* mv, double* pr, int* vp) {
+  glPushMatrix();
+  spincontrol(0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glPopMatrix();
+}
 
 void hudfree(float* r) {
   const float w = static_cast<float>(vs.xsize), h = static_cast<float>(vs.ysize);
@@ -313,13 +320,17 @@ void hudframe() {
   recordhistory(hud.hist);
   countframe();
   const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
-  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain)) return;
+  const bool measured = measuring();
+  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain ||
+        measured))
+    return;
   ++hud.frames;
   const int w = vs.xsize, h = vs.ysize;
   legendrows();
   const int lh = auxTextHeight(AUX_FONT_FIXED);
   const float top = hud.status ? static_cast<float>(NSTATUS * lh + 6) : 0.0f;
   if (hud.legend) placeaxislabels(w, h, top); // from the picture's matrices
+  if (measured) placemarks();
   overlay::begin(w, h);
 
   if (hud.status) {
@@ -337,6 +348,7 @@ void hudframe() {
                       : k == 1 ? "y"
                                : "z");
       }
+  if (measured) drawmeasure(w, top, measure, HUDLINE);
   if (nrows) drawlegend(w, top + kMargin);
   if (scaled) {
     const float sh = 140, sw = 150;
@@ -353,7 +365,7 @@ void hudframe() {
   }
 
   overlay::end();
-  if (hud.log) writelog(status, hud.plots, scaled ? scale : nullptr);
+  if (hud.log) writelog(status, hud.plots, scaled ? scale : nullptr, measured ? measure : nullptr);
 }
 
 } // namespace zc

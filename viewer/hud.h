@@ -74,7 +74,10 @@ void scalecolour(int colouring, double u, float* rgba);
 // The species colouring's colours: first-body carbon, second-body carbon, copper.
 extern const float speciescolour[3][4];
 
-// hud.cpp: once per frame, last thing before the buffers are swapped: records
+// hud.cpp: the model-view, projection and viewport the atoms were drawn
+// with, for placing marks on them (before overlay::begin).
+void picturematrices(double* mv, double* pr, int* vp);
+// Once per frame, last thing before the buffers are swapped: records
 // the history and draws whatever part of the layer is on.
 void hudframe();
 // The part of the window the layer leaves free, in pixels from the top left

@@ -90,6 +90,9 @@ const Binding table[] = {
      "print the atom under the pointer: index, species, position, speed, energy, pressure"},
     {0, 'R', TrackballToggle, nullptr, "R",
      "left button: trackball (the model follows the pointer) / turn by offset"},
+    {0, 'A', MapCycle, nullptr, "A",
+     "colour maps of energy and pressure: as usual, viridis + cool-warm, viridis + blue-white-red"},
+    {0, 'K', RangeLock, nullptr, "K", "hold the colour scale's ends / fit them to every frame"},
 };
 
 // The rows after the table's.

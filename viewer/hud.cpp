@@ -109,8 +109,9 @@ void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
   colourrange(&lo, &hi);
   for (int k = 0; k < kRampStops; ++k)
     scalecolour(c, static_cast<double>(k) / (kRampStops - 1), rampcolours[k]);
-  std::snprintf(labels[0], HUDLINE, "%s",
-                c == ColourEnergy ? "Epot per atom [eV]" : "pressure [GPa], averaged");
+  std::snprintf(labels[0], HUDLINE, "%s%s",
+                c == ColourEnergy ? "Epot per atom [eV]" : "pressure [GPa], averaged",
+                hud.locked ? ", held" : "");
   std::snprintf(labels[1], HUDLINE, "%.4g", hi);
   std::snprintf(labels[2], HUDLINE, "%.4g", lo);
   const int lh = auxTextHeight(AUX_FONT_SMALL);
@@ -123,6 +124,19 @@ void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
                 kWhite, labels[1]);
   overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[2]), y + h, AUX_FONT_SMALL, kWhite,
                 labels[2]);
+}
+
+// The chosen maps' colours at the scale's bottom, middle and top, for the log.
+void scalemap(std::FILE* f) {
+  std::fprintf(f, "scalemap %s", mapsname(hud.maps));
+  for (double u : {0.0, 0.5, 1.0}) {
+    float c[4];
+    scalecolour(hud.colouring, u, c);
+    std::fprintf(f, " #%02x%02x%02x", static_cast<int>(std::lround(c[0] * 255.0)),
+                 static_cast<int>(std::lround(c[1] * 255.0)),
+                 static_cast<int>(std::lround(c[2] * 255.0)));
+  }
+  std::fprintf(f, "\n");
 }
 
 // Where an axis leaves the window inset by m: the far end of the segment
@@ -203,6 +217,7 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE], const
   for (int k = 0; k < nrows; ++k) std::fprintf(f, "legend %s\n", rows[k].text);
   if (scale)
     for (int k = 0; k < 3; ++k) std::fprintf(f, "scale %s\n", scale[k]);
+  if (scale && hud.maps != MapsClassic) scalemap(f);
   if (hud.help)
     for (int k = 0; k < helprows(); ++k) {
       const HelpRow r = helprow(k);

@@ -11,6 +11,11 @@ namespace zc {
 // The atom colourings the colouring key cycles through, in order.
 enum Colouring { ColourPlain, ColourSpecies, ColourEnergy, ColourStress, NCOLOURING };
 
+// The colour maps of the energy and pressure scales, in the order the map key
+// cycles them: the layer's own, viridis with cool-warm, viridis with plain
+// blue-white-red.
+enum ColourMaps { MapsClassic, MapsUniform, MapsBwr, NMAPS };
+
 // Frame steps the plots remember.
 inline constexpr int HISTMAX = 4000;
 
@@ -30,6 +35,11 @@ struct HudState {
   bool plots = false;  // temperature and energy against time
   bool legend = false; // what the colours, boxes and axes mean
   int colouring = ColourPlain;
+  int maps = MapsClassic;
+  // The scale's ends held by the lock key instead of fitted to every frame;
+  // changing the colouring lets go.
+  bool locked = false;
+  double lockedlo = 0.0, lockedhi = 1.0;
 
   History hist;
 
@@ -46,7 +56,10 @@ struct HudState {
 
 extern HudState hud;
 
-// hudopts.cpp: --hud and --hud-log FILE at argv[a]; true when it was one of
+// The maps' names, as --colour-map takes them.
+const char* mapsname(int maps);
+
+// hudopts.cpp: --hud, --hud-log FILE and --colour-map NAME at argv[a]; true when it was one of
 // them (a then names the option's last word). A log that cannot be opened
 // ends the program with one line and status -1.
 bool hudoption(int argc, char** argv, int& a);
@@ -59,6 +72,8 @@ void HelpToggle();
 void PlotToggle();
 void LegendToggle();
 void ColourCycle();
+void MapCycle();
+void RangeLock();
 
 // hudcolour.cpp: the colour each atom is drawn in this frame (the viewer's
 // own colset1 in the plain colouring). paintatoms fixes the scale once per
@@ -69,7 +84,7 @@ const float* atomcolour(int atom);
 // GPa) and its ends this frame.
 double atomvalue(int colouring, int atom);
 void colourrange(double* lo, double* hi);
-// The scale's colour at u in [0, 1] (RGBA).
+// The scale's colour at u in [0, 1] (RGBA), in the chosen maps.
 void scalecolour(int colouring, double u, float* rgba);
 // The species colouring's colours: first-body carbon, second-body carbon, copper.
 extern const float speciescolour[3][4];

@@ -33,13 +33,26 @@ bool hudoption(int argc, char** argv, int& a) {
     hud.logpath = path;
     return true;
   }
+  if (std::strcmp(argv[a], "--colour-map") == 0) {
+    const char* name = a + 1 < argc ? argv[++a] : "";
+    for (int m = 0; m < NMAPS; ++m)
+      if (std::strcmp(name, mapsname(m)) == 0) {
+        hud.maps = m;
+        return true;
+      }
+    std::fprintf(stderr, "--colour-map : \"%s\" is not one of classic, uniform, bwr.\n",
+                 printable(name).c_str());
+    std::exit(-1);
+  }
   return false;
 }
 
 void hudusage(std::FILE* out) {
   std::fprintf(out,
                "  --hud            start with the status line, the live plots and the legend on\n"
-               "  --hud-log FILE   write the layer's text of every frame it draws to FILE\n");
+               "  --hud-log FILE   write the layer's text of every frame it draws to FILE\n"
+               "  --colour-map NAME  the energy and pressure colour scales: classic (as usual),\n"
+               "                   uniform (viridis, cool-warm) or bwr (viridis, blue-white-red)\n");
 }
 
 } // namespace zc

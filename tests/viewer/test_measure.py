@@ -6,7 +6,7 @@ import re
 
 import numpy as np
 
-from harness import ViewerCase, wait_for
+from harness import ViewerCase, layer_blocks as log_blocks, wait_for
 
 PX = 12.5  # pixels per drawing unit in the default view
 CELL = 15.0  # drawing units per cell unit for a 1 nm cell
@@ -38,15 +38,6 @@ def expected(pos, periodic):
     c = n1 @ n2 / np.linalg.norm(n1) / np.linalg.norm(n2)
     sign = np.sign(np.cross(n1, n2) @ b[1])
     return sign * np.degrees(np.arccos(np.clip(c, -1, 1)))
-
-
-def log_blocks(path):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        text = f.read()
-    return [m.group(1).splitlines()
-            for m in re.finditer(r"^frame \d+\n(.*?)^end\n", text, re.S | re.M)]
 
 
 def measured(block):

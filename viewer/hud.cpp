@@ -347,6 +347,7 @@ void hudframe() {
   if (hud.legend) placeaxislabels(w, h, top); // from the picture's matrices
   if (measured) placemarks();
   overlay::begin(w, h);
+  overlay::panels(hud.panel);
 
   if (hud.status) {
     statuslines(hud.fps, status);

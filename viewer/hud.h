@@ -34,6 +34,7 @@ struct HudState {
   bool help = false;   // key table
   bool plots = false;  // temperature and energy against time
   bool legend = false; // what the colours, boxes and axes mean
+  bool panel = false;  // a translucent backing behind every text
   int colouring = ColourPlain;
   int maps = MapsClassic;
   // The scale's ends held by the lock key instead of fitted to every frame;
@@ -59,7 +60,7 @@ extern HudState hud;
 // The maps' names, as --colour-map takes them.
 const char* mapsname(int maps);
 
-// hudopts.cpp: --hud, --hud-log FILE and --colour-map NAME at argv[a]; true when it was one of
+// hudopts.cpp: --hud, --hud-log FILE, --colour-map NAME and --hud-panel at argv[a]; true when it was one of
 // them (a then names the option's last word). A log that cannot be opened
 // ends the program with one line and status -1.
 bool hudoption(int argc, char** argv, int& a);

@@ -16,6 +16,10 @@ bool hudoption(int argc, char** argv, int& a) {
     hud.status = hud.plots = hud.legend = true;
     return true;
   }
+  if (std::strcmp(argv[a], "--hud-panel") == 0) {
+    hud.panel = true;
+    return true;
+  }
   if (std::strcmp(argv[a], "--hud-log") == 0) {
     if (a + 1 >= argc) {
       std::fprintf(stderr, "--hud-log : needs a file name.\n");
@@ -51,6 +55,7 @@ void hudusage(std::FILE* out) {
   std::fprintf(out,
                "  --hud            start with the status line, the live plots and the legend on\n"
                "  --hud-log FILE   write the layer's text of every frame it draws to FILE\n"
+               "  --hud-panel      a translucent dark backing behind each of the layer's texts\n"
                "  --colour-map NAME  the energy and pressure colour scales: classic (as usual),\n"
                "                   uniform (viridis, cool-warm) or bwr (viridis, blue-white-red)\n");
 }

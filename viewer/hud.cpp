@@ -13,6 +13,7 @@
 #include "bindings.h"
 #include "core.h"
 #include "glheaders.h"
+#include "held.h"
 #include "huddraw.h"
 #include "hudplot.h"
 #include "hudtext.h"
@@ -296,8 +297,9 @@ char measure[HUDLINE];
 
 } // namespace
 
-void picturematrices(double* mv, double* pr, int* vp) {
+void picturematrices(double* mv, double* pr, int* vp, float dx, float dy) {
   glPushMatrix();
+  if (dx != 0.0f || dy != 0.0f) glTranslatef(dx, dy, 0.0f);
   spincontrol(0);
   glGetDoublev(GL_MODELVIEW_MATRIX, mv);
   glGetDoublev(GL_PROJECTION_MATRIX, pr);
@@ -335,9 +337,9 @@ void hudframe() {
   recordhistory(hud.hist);
   countframe();
   const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
-  const bool measured = measuring();
+  const bool measured = measuring(), marked = holding();
   if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain ||
-        measured))
+        measured || marked))
     return;
   ++hud.frames;
   const int w = vs.xsize, h = vs.ysize;
@@ -346,6 +348,7 @@ void hudframe() {
   const float top = hud.status ? static_cast<float>(NSTATUS * lh + 6) : 0.0f;
   if (hud.legend) placeaxislabels(w, h, top); // from the picture's matrices
   if (measured) placemarks();
+  if (marked) placeheld();
   overlay::begin(w, h);
   overlay::panels(hud.panel);
 
@@ -364,6 +367,7 @@ void hudframe() {
                       : k == 1 ? "y"
                                : "z");
       }
+  if (marked) drawheld();
   if (measured) drawmeasure(w, top, measure, HUDLINE);
   if (nrows) drawlegend(w, top + kMargin);
   if (scaled) {

@@ -35,6 +35,7 @@ struct HudState {
   bool plots = false;  // temperature and energy against time
   bool legend = false; // what the colours, boxes and axes mean
   bool panel = false;  // a translucent backing behind every text
+  bool held = false;   // marks on the atoms the right button holds
   int colouring = ColourPlain;
   int maps = MapsClassic;
   // The scale's ends held by the lock key instead of fitted to every frame;
@@ -60,7 +61,8 @@ extern HudState hud;
 // The maps' names, as --colour-map takes them.
 const char* mapsname(int maps);
 
-// hudopts.cpp: --hud, --hud-log FILE, --colour-map NAME and --hud-panel at argv[a]; true when it was one of
+// hudopts.cpp: --hud, --hud-log FILE, --colour-map NAME, --hud-panel and --hud-held at
+// argv[a]; true when it was one of
 // them (a then names the option's last word). A log that cannot be opened
 // ends the program with one line and status -1.
 bool hudoption(int argc, char** argv, int& a);
@@ -92,7 +94,8 @@ extern const float speciescolour[3][4];
 
 // hud.cpp: the model-view, projection and viewport the atoms were drawn
 // with, for placing marks on them (before overlay::begin).
-void picturematrices(double* mv, double* pr, int* vp);
+// (dx, dy: the drag's displacement drawn atoms are moved by, drawing units).
+void picturematrices(double* mv, double* pr, int* vp, float dx = 0.0f, float dy = 0.0f);
 // Once per frame, last thing before the buffers are swapped: records
 // the history and draws whatever part of the layer is on.
 void hudframe();

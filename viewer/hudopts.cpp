@@ -20,6 +20,10 @@ bool hudoption(int argc, char** argv, int& a) {
     hud.panel = true;
     return true;
   }
+  if (std::strcmp(argv[a], "--hud-held") == 0) {
+    hud.held = true;
+    return true;
+  }
   if (std::strcmp(argv[a], "--hud-log") == 0) {
     if (a + 1 >= argc) {
       std::fprintf(stderr, "--hud-log : needs a file name.\n");
@@ -56,6 +60,7 @@ void hudusage(std::FILE* out) {
                "  --hud            start with the status line, the live plots and the legend on\n"
                "  --hud-log FILE   write the layer's text of every frame it draws to FILE\n"
                "  --hud-panel      a translucent dark backing behind each of the layer's texts\n"
+               "  --hud-held       mark the atoms the right button holds (drag or spring)\n"
                "  --colour-map NAME  the energy and pressure colour scales: classic (as usual),\n"
                "                   uniform (viridis, cool-warm) or bwr (viridis, blue-white-red)\n");
 }

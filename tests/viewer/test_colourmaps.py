@@ -96,3 +96,13 @@ class ColourMaps(ViewerCase):
         p.key("K")
         wait_for(lambda: not ends(blocks(log)[-1])[0].endswith(", held")
                  and ends(blocks(log)[-1])[1:] != ends(held[0])[1:], what="the scale let go")
+
+    def test_the_keys_change_nothing_without_a_scale(self):
+        # in the usual colours A and K have nothing to act on: same picture, no line
+        self.example("c60")
+        p = self.start()
+        before, lines = p.shot(), p.err_lines()
+        p.key("A", "K", "A", "K", "A")
+        p.drawn()
+        np.testing.assert_array_equal(p.shot(), before)
+        self.assertEqual(p.err_lines(), lines)

@@ -99,6 +99,9 @@ const Binding table[] = {
      "plots: T and Etot, Epot and Ekin, pressure and T, in turn"},
     {0, 'C', BigShot, nullptr, "C",
      "save the model without the layer, larger (--shot-scale), as shotNNN.tif"},
+    {0, 'A', MapCycle, nullptr, "A",
+     "colour maps of energy and pressure: as usual, viridis + cool-warm, viridis + blue-white-red"},
+    {0, 'K', RangeLock, nullptr, "K", "hold the colour scale's ends / fit them to every frame"},
 };
 
 // The rows after the table's.

@@ -13,9 +13,11 @@
 #include "bindings.h"
 #include "core.h"
 #include "glheaders.h"
+#include "held.h"
 #include "huddraw.h"
 #include "hudplot.h"
 #include "hudtext.h"
+#include "measure.h"
 #include "periodic.h"
 #include "primitives.h"
 #include "record.h"
@@ -109,8 +111,9 @@ void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
   colourrange(&lo, &hi);
   for (int k = 0; k < kRampStops; ++k)
     scalecolour(c, static_cast<double>(k) / (kRampStops - 1), rampcolours[k]);
-  std::snprintf(labels[0], HUDLINE, "%s",
-                c == ColourEnergy ? "Epot per atom [eV]" : "pressure [GPa], averaged");
+  std::snprintf(labels[0], HUDLINE, "%s%s",
+                c == ColourEnergy ? "Epot per atom [eV]" : "pressure [GPa], averaged",
+                hud.locked ? ", held" : "");
   std::snprintf(labels[1], HUDLINE, "%.4g", hi);
   std::snprintf(labels[2], HUDLINE, "%.4g", lo);
   const int lh = auxTextHeight(AUX_FONT_SMALL);
@@ -123,6 +126,19 @@ void scalebar(float x, float y, float w, float h, char (*labels)[HUDLINE]) {
                 kWhite, labels[1]);
   overlay::text(left - 4 - auxTextWidth(AUX_FONT_SMALL, labels[2]), y + h, AUX_FONT_SMALL, kWhite,
                 labels[2]);
+}
+
+// The chosen maps' colours at the scale's bottom, middle and top, for the log.
+void scalemap(std::FILE* f) {
+  std::fprintf(f, "scalemap %s", mapsname(hud.maps));
+  for (double u : {0.0, 0.5, 1.0}) {
+    float c[4];
+    scalecolour(hud.colouring, u, c);
+    std::fprintf(f, " #%02x%02x%02x", static_cast<int>(std::lround(c[0] * 255.0)),
+                 static_cast<int>(std::lround(c[1] * 255.0)),
+                 static_cast<int>(std::lround(c[2] * 255.0)));
+  }
+  std::fprintf(f, "\n");
 }
 
 // Where an axis leaves the window inset by m: the far end of the segment
@@ -163,12 +179,7 @@ AxisLabel axislabels[3];
 void placeaxislabels(int w, int h, float top) {
   double mv[16], pr[16];
   int vp[4];
-  glPushMatrix();
-  spincontrol(0);
-  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-  glGetDoublev(GL_PROJECTION_MATRIX, pr);
-  glGetIntegerv(GL_VIEWPORT, vp);
-  glPopMatrix();
+  picturematrices(mv, pr, vp);
   double o[3];
   const bool origin = gluProject(0, 0, 0, mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE;
   for (int k = 0; k < 3; ++k) {
@@ -197,16 +208,18 @@ void placeaxislabels(int w, int h, float top) {
 }
 
 // Everything the layer draws this frame, for the test hook.
-void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE]) {
+void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE], const char* measure) {
   std::FILE* f = hud.log;
   errno = 0;
   std::fprintf(f, "frame %ld\n", hud.frames);
   if (hud.status)
     for (int k = 0; k < NSTATUS; ++k) std::fprintf(f, "status %s\n", status[k]);
+  if (measure) std::fprintf(f, "measure %s\n", measure);
   if (plots) describeplots(hud.hist, f);
   for (int k = 0; k < nrows; ++k) std::fprintf(f, "legend %s\n", rows[k].text);
   if (scale)
     for (int k = 0; k < 3; ++k) std::fprintf(f, "scale %s\n", scale[k]);
+  if (scale && hud.maps != MapsClassic) scalemap(f);
   if (hud.help)
     for (int k = 0; k < helprows(); ++k) {
       const HelpRow r = helprow(k);
@@ -281,8 +294,19 @@ float plotsheight(int h) { return h * 0.3f; }
 
 char status[NSTATUS][HUDLINE];
 char scale[3][HUDLINE];
+char measure[HUDLINE];
 
 } // namespace
+
+void picturematrices(double* mv, double* pr, int* vp, float dx, float dy) {
+  glPushMatrix();
+  if (dx != 0.0f || dy != 0.0f) glTranslatef(dx, dy, 0.0f);
+  spincontrol(0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glPopMatrix();
+}
 
 void hudfree(float* r) {
   const float w = static_cast<float>(vs.xsize), h = static_cast<float>(vs.ysize);
@@ -315,14 +339,20 @@ void hudframe() {
   recordframe();
   countframe();
   const bool scaled = hud.colouring == ColourEnergy || hud.colouring == ColourStress;
-  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain)) return;
+  const bool measured = measuring(), marked = holding();
+  if (!(hud.status || hud.help || hud.plots || hud.legend || hud.colouring != ColourPlain ||
+        measured || marked))
+    return;
   ++hud.frames;
   const int w = vs.xsize, h = vs.ysize;
   legendrows();
   const int lh = auxTextHeight(AUX_FONT_FIXED);
   const float top = hud.status ? static_cast<float>(NSTATUS * lh + 6) : 0.0f;
   if (hud.legend) placeaxislabels(w, h, top); // from the picture's matrices
+  if (measured) placemarks();
+  if (marked) placeheld();
   overlay::begin(w, h);
+  overlay::panels(hud.panel);
 
   if (hud.status) {
     statuslines(hud.fps, status);
@@ -339,6 +369,8 @@ void hudframe() {
                       : k == 1 ? "y"
                                : "z");
       }
+  if (marked) drawheld();
+  if (measured) drawmeasure(w, top, measure, HUDLINE);
   if (nrows) drawlegend(w, top + kMargin);
   if (scaled) {
     const float sh = 140, sw = 150;
@@ -355,7 +387,7 @@ void hudframe() {
   }
 
   overlay::end();
-  if (hud.log) writelog(status, hud.plots, scaled ? scale : nullptr);
+  if (hud.log) writelog(status, hud.plots, scaled ? scale : nullptr, measured ? measure : nullptr);
 }
 
 } // namespace zc

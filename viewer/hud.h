@@ -11,6 +11,11 @@ namespace zc {
 // The atom colourings the colouring key cycles through, in order.
 enum Colouring { ColourPlain, ColourSpecies, ColourEnergy, ColourStress, NCOLOURING };
 
+// The colour maps of the energy and pressure scales, in the order the map key
+// cycles them: the layer's own, viridis with cool-warm, viridis with plain
+// blue-white-red.
+enum ColourMaps { MapsClassic, MapsUniform, MapsBwr, NMAPS };
+
 // Frame steps the plots remember.
 inline constexpr int HISTMAX = 4000;
 
@@ -33,8 +38,15 @@ struct HudState {
   bool help = false;   // key table
   bool plots = false;  // temperature and energy against time
   bool legend = false; // what the colours, boxes and axes mean
+  bool panel = false;  // a translucent backing behind every text
+  bool held = false;   // marks on the atoms the right button holds
   int colouring = ColourPlain;
   int plotset = 0;     // which pair of series the plots show (plotseries.h)
+  int maps = MapsClassic;
+  // The scale's ends held by the lock key instead of fitted to every frame;
+  // changing the colouring lets go.
+  bool locked = false;
+  double lockedlo = 0.0, lockedhi = 1.0;
 
   History hist;
 
@@ -51,7 +63,11 @@ struct HudState {
 
 extern HudState hud;
 
-// hudopts.cpp: --hud and --hud-log FILE at argv[a]; true when it was one of
+// The maps' names, as --colour-map takes them.
+const char* mapsname(int maps);
+
+// hudopts.cpp: --hud, --hud-log FILE, --colour-map NAME, --hud-panel and --hud-held at
+// argv[a]; true when it was one of
 // them (a then names the option's last word). A log that cannot be opened
 // ends the program with one line and status -1.
 bool hudoption(int argc, char** argv, int& a);
@@ -64,6 +80,8 @@ void HelpToggle();
 void PlotToggle();
 void LegendToggle();
 void ColourCycle();
+void MapCycle();
+void RangeLock();
 
 // hudcolour.cpp: the colour each atom is drawn in this frame (the viewer's
 // own colset1 in the plain colouring). paintatoms fixes the scale once per
@@ -74,12 +92,16 @@ const float* atomcolour(int atom);
 // GPa) and its ends this frame.
 double atomvalue(int colouring, int atom);
 void colourrange(double* lo, double* hi);
-// The scale's colour at u in [0, 1] (RGBA).
+// The scale's colour at u in [0, 1] (RGBA), in the chosen maps.
 void scalecolour(int colouring, double u, float* rgba);
 // The species colouring's colours: first-body carbon, second-body carbon, copper.
 extern const float speciescolour[3][4];
 
-// hud.cpp: once per frame, last thing before the buffers are swapped: records
+// hud.cpp: the model-view, projection and viewport the atoms were drawn
+// with, for placing marks on them (before overlay::begin).
+// (dx, dy: the drag's displacement drawn atoms are moved by, drawing units).
+void picturematrices(double* mv, double* pr, int* vp, float dx = 0.0f, float dy = 0.0f);
+// Once per frame, last thing before the buffers are swapped: records
 // the history and draws whatever part of the layer is on.
 void hudframe();
 // The part of the window the layer leaves free, in pixels from the top left

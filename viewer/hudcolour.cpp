@@ -2,6 +2,7 @@
 // colour scale by per-atom potential energy or pressure.
 #include <cmath>
 
+#include "colourmaps.h"
 #include "core.h"
 #include "hud.h"
 #include "peratom.h"
@@ -24,8 +25,8 @@ struct Stop {
   float r, g, b;
 };
 
-// Viridis for the energy (sequential), cool-warm for the pressure (diverging,
-// white at zero).
+// The layer's own scales: five points of viridis for the energy (sequential),
+// cool-warm's ends and middle for the pressure (diverging, white at zero).
 const Stop energystops[] = {{0.267f, 0.005f, 0.329f},
                             {0.229f, 0.322f, 0.546f},
                             {0.128f, 0.567f, 0.551f},
@@ -48,6 +49,35 @@ template <int N> void along(const Stop (&stops)[N], double u, float* rgba) {
   rgba[3] = 0.0f;
 }
 
+double clamp01(double u) {
+  if (!(u > 0.0)) return 0.0; // NaN too
+  return u > 1.0 ? 1.0 : u;
+}
+
+void put(const float* rgb, float* rgba) {
+  for (int k = 0; k < 3; ++k) rgba[k] = rgb[k];
+  rgba[3] = 0.0f;
+}
+
+// As matplotlib reads a listed map: colour floor(u * n), the last one at u = 1.
+void listed(const float (*table)[3], int n, double u, float* rgba) {
+  int k = static_cast<int>(clamp01(u) * n);
+  if (k > n - 1) k = n - 1;
+  put(table[k], rgba);
+}
+
+// Linear between n evenly spaced points.
+void segmented(const float (*table)[3], int n, double u, float* rgba) {
+  const double x = clamp01(u) * (n - 1);
+  int k = static_cast<int>(x);
+  if (k > n - 2) k = n - 2;
+  const float f = static_cast<float>(x - k);
+  for (int c = 0; c < 3; ++c) rgba[c] = table[k][c] + f * (table[k + 1][c] - table[k][c]);
+  rgba[3] = 0.0f;
+}
+
+const float bwr[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+
 void copy(const float* from, float* to) {
   for (int k = 0; k < 4; ++k) to[k] = from[k];
 }
@@ -61,11 +91,28 @@ double atomvalue(int colouring, int a) {
   return -(s.Sxxdisp[a] + s.Syydisp[a] + s.Szzdisp[a]) / 3.0 * 1e-9;
 }
 
+const char* mapsname(int maps) {
+  switch (maps) {
+  case MapsUniform: return "uniform";
+  case MapsBwr: return "bwr";
+  default: return "classic";
+  }
+}
+
 void scalecolour(int colouring, double u, float* rgba) {
+  if (hud.maps == MapsClassic) {
+    if (colouring == ColourEnergy)
+      along(energystops, u, rgba);
+    else
+      along(stressstops, u, rgba);
+    return;
+  }
   if (colouring == ColourEnergy)
-    along(energystops, u, rgba);
+    listed(viridis, VIRIDIS, u, rgba);
+  else if (hud.maps == MapsUniform)
+    segmented(coolwarm, COOLWARM, u, rgba);
   else
-    along(stressstops, u, rgba);
+    segmented(bwr, 3, u, rgba);
 }
 
 void colourrange(double* l, double* h) {
@@ -107,6 +154,10 @@ void paintatoms() {
     const double mid = 0.5 * (l + h);
     l = mid - 0.5;
     h = mid + 0.5;
+  }
+  if (hud.locked) {
+    l = hud.lockedlo;
+    h = hud.lockedhi;
   }
   lo = l;
   hi = h;

@@ -10,6 +10,9 @@ namespace zc::overlay {
 
 namespace {
 int height_ = 0; // of the window, to turn rows into the toolkit's upward y
+bool panels_ = false;
+constexpr float kPanel[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kPanelAlpha = 0.6f;
 GLint saved_mode, saved_shade, saved_src, saved_dst;
 } // namespace
 
@@ -119,7 +122,15 @@ void ramp(float x, float y, float w, float h, const float (*colours)[4], int n) 
   glEnd();
 }
 
+void panels(bool on) { panels_ = on; }
+
+// The backing goes down now; the text itself waits in the batch, so it lands on top.
 void text(float x, float y, int font, const float* rgb, const char* s) {
+  if (panels_ && *s) {
+    const float h = static_cast<float>(auxTextHeight(font));
+    rect(std::floor(x) - 2, std::floor(y) - h + 2, static_cast<float>(auxTextWidth(font, s)) + 4,
+         h + 2, kPanel, kPanelAlpha);
+  }
   glColor3fv(rgb);
   auxDrawText(font, static_cast<int>(std::floor(x)), height_ - 1 - static_cast<int>(std::floor(y)),
               s);

@@ -21,6 +21,9 @@ void line(float x0, float y0, float x1, float y1, const float* rgb, float width)
 void strip(const float* xy, int n, const float* rgb);
 // A vertical bar whose colour runs through the n colours, bottom first.
 void ramp(float x, float y, float w, float h, const float (*colours)[4], int n);
+// With panels on, every text gets a translucent dark backing of its own, so
+// that it stays readable over bright atoms.
+void panels(bool on);
 // Text with its baseline's left end at (x, y).
 void text(float x, float y, int font, const float* rgb, const char* s);
 

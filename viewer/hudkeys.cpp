@@ -9,6 +9,19 @@ void StatusToggle() { hud.status = !hud.status; }
 void HelpToggle() { hud.help = !hud.help; }
 void PlotToggle() { hud.plots = !hud.plots; }
 void LegendToggle() { hud.legend = !hud.legend; }
-void ColourCycle() { hud.colouring = (hud.colouring + 1) % NCOLOURING; }
+void ColourCycle() {
+  hud.colouring = (hud.colouring + 1) % NCOLOURING;
+  hud.locked = false;
+}
+void MapCycle() { hud.maps = (hud.maps + 1) % NMAPS; }
+// Only a scale has ends to hold.
+void RangeLock() {
+  if (hud.locked || !(hud.colouring == ColourEnergy || hud.colouring == ColourStress)) {
+    hud.locked = false;
+    return;
+  }
+  colourrange(&hud.lockedlo, &hud.lockedhi);
+  hud.locked = true;
+}
 
 } // namespace zc

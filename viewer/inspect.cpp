@@ -8,6 +8,7 @@
 #include "auxkit.h"
 #include "core.h"
 #include "hud.h"
+#include "measure.h"
 #include "viewer.h"
 #include "viewstate.h"
 
@@ -45,6 +46,7 @@ void Inspect() {
   const int a = under(x, y);
   if (a < 0) {
     std::fprintf(stderr, "(Inspect: no atom under the pointer.)\n");
+    measurepick(-1);
     return;
   }
   const State& s = sim;
@@ -56,6 +58,7 @@ void Inspect() {
       !std::isfinite(s.Y[a]) || !std::isfinite(s.Z[a])) {
     std::fprintf(stderr, "(Atom %d: species %d (%s); its numbers are not finite.)\n", a, s.Ispe[a],
                  kind(s.Ispe[a]));
+    measurepick(a);
     return;
   }
   char group[24] = "";
@@ -65,6 +68,7 @@ void Inspect() {
                "Epot %.5f eV, pressure %.4g GPa.)\n",
                a, s.Ispe[a], kind(s.Ispe[a]), group, s.X[a] * toA, s.Y[a] * toA, s.Z[a] * toA,
                speed, e, pr);
+  measurepick(a);
 }
 
 } // namespace zc

@@ -458,6 +458,16 @@ def write_model(d, atoms, velocities=None, cell=(1e-9, 1e-9, 1e-9), pbc=(1, 1, 1
             f.write("%r\n%r\n%r %r %r\n%d\n" % (sphere0, stress0, eye[0], eye[1], eye[2], gstep))
 
 
+def layer_blocks(path):
+    """The --hud-log file's blocks so far, one list of lines per frame drawn."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        text = f.read()
+    return [m.group(1).splitlines()
+            for m in re.finditer(r"^frame \d+\n(.*?)^end\n", text, re.S | re.M)]
+
+
 # --- pictures ---
 
 def warm(img):

@@ -229,6 +229,17 @@ class Zarn30(ViewerCase):
         p.move(int(x), int(y))
         p.xdo("keydown", "ctrl", "click", "1", "keyup", "ctrl")
         p.wait_err(r"^\(Atom \d+: species 1 \(carbon, first body\)")
+        # and selects it for a measurement: with the lowest atom, their distance
+        n = len(p.err_lines())
+        p.move(int(xs[np.argmax(ys)]), int(ys.max() - 3))
+        p.xdo("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        line = p.err_lines()[p.wait_err(r"^\(Measure: atoms \d+ \d+: distance", after=n)]
+        m = re.fullmatch(r"\(Measure: atoms (\d+) (\d+): distance (\d+\.\d{4}) A\.\)", line)
+        self.assertTrue(m, line)
+        with open(os.path.join(wt.FIXTURES, "ring", "data", "fort1")) as f:
+            pos = [[float(t) for t in l.split()[2:5]] for l in f.read().splitlines()[:8]]
+        a, b = (np.array(pos[int(m.group(k))]) * 15.0 for k in (1, 2))  # Celx 1.5 nm
+        self.assertEqual(m.group(3), "%.4f" % np.linalg.norm(a - b))
 
 
 if __name__ == "__main__":

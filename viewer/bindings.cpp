@@ -72,6 +72,7 @@ const Binding table[] = {
     {0, 'v', LegendToggle, nullptr, "v", "legend: axes, cell indicator, highlight, stress colour"},
     {0, 'a', ColourCycle, nullptr, "a", "atom colours: as usual, species, energy, pressure"},
     {0, 'T', HelpToggle, nullptr, "T", "show or hide this table of keys"},
+    {0, 'G', HelpPage, nullptr, "G", "this table's next page, when it takes more than one"},
     {AUX_MIDDLEBUTTON, AUX_MOUSEDOWN, nullptr, onmouse<NewAtom>, "middle button press",
      "insert a carbon atom under the pointer"},
     {0, 's', CalcStart, nullptr, "s", "start the calculation"},
@@ -100,7 +101,7 @@ const Binding table[] = {
     {0, 'C', BigShot, nullptr, "C",
      "save the model without the layer, larger (--shot-scale), as shotNNN.tif"},
     {0, 'A', MapCycle, nullptr, "A",
-     "colour maps of energy and pressure: as usual, viridis + cool-warm, viridis + blue-white-red"},
+     "colour maps: as usual, viridis + cool-warm, viridis + blue-white-red"},
     {0, 'K', RangeLock, nullptr, "K", "hold the colour scale's ends / fit them to every frame"},
 };
 

@@ -220,6 +220,7 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE], const
   if (scale)
     for (int k = 0; k < 3; ++k) std::fprintf(f, "scale %s\n", scale[k]);
   if (scale && hud.maps != MapsClassic) scalemap(f);
+  if (hud.help) std::fprintf(f, "helppage %d %d\n", hud.helppage + 1, hud.helppages);
   if (hud.help)
     for (int k = 0; k < helprows(); ++k) {
       const HelpRow r = helprow(k);
@@ -237,16 +238,26 @@ void writelog(char (*status)[HUDLINE], bool plots, char (*scale)[HUDLINE], const
 
 void drawhelp(int w, int h, float top) {
   const int n = helprows();
-  // Rows a pixel or two closer where that makes the whole table fit.
+  // Rows a pixel closer where that makes the whole table fit; a taller
+  // table goes in pages of full-height rows.
   const int font = auxTextHeight(AUX_FONT_SMALL);
   const int fit = (h - 8) / (n + 2);
-  const int lh = fit >= font ? font : std::max(fit, font - 2);
+  int lh = fit >= font ? font : std::max(fit, font - 1);
+  int per = n;
+  if (fit < font - 1) {
+    lh = font;
+    per = std::max(1, (h - 8) / lh - 2);
+  }
+  hud.helppages = (n + per - 1) / per;
+  if (hud.helppage >= hud.helppages) hud.helppage = hud.helppages - 1;
+  const int first = hud.helppage * per;
+  const int last = std::min(n, first + per);
   float col = 0;
   for (int k = 0; k < n; ++k) {
     const float iw = static_cast<float>(auxTextWidth(AUX_FONT_SMALL, helprow(k).input));
     if (iw > col) col = iw;
   }
-  const float ph = static_cast<float>((n + 2) * lh + 8);
+  const float ph = static_cast<float>((last - first + 2) * lh + 8);
   // Below the status line when it fits, else over it.
   float y = top + (h - top - ph) / 2;
   if (y < top) y = h - ph - kMargin;
@@ -254,10 +265,16 @@ void drawhelp(int w, int h, float top) {
   overlay::rect(kMargin, y, w - 2 * kMargin, ph, kBlack, 0.8f);
   overlay::outline(kMargin, y, w - 2 * kMargin, ph, kGrey);
   const float x = kMargin + 8;
-  overlay::text(x, y + lh + 2, AUX_FONT_SMALL, kWhite, "Keys and mouse (T hides this)");
-  for (int k = 0; k < n; ++k) {
+  char title[96];
+  if (hud.helppages == 1)
+    std::snprintf(title, sizeof title, "Keys and mouse (T hides this)");
+  else
+    std::snprintf(title, sizeof title, "Keys and mouse, page %d of %d (G: next page, T hides this)",
+                  hud.helppage + 1, hud.helppages);
+  overlay::text(x, y + lh + 2, AUX_FONT_SMALL, kWhite, title);
+  for (int k = first; k < last; ++k) {
     const HelpRow r = helprow(k);
-    const float yy = y + (k + 2) * lh + 4;
+    const float yy = y + (k - first + 2) * lh + 4;
     overlay::text(x, yy, AUX_FONT_SMALL, kWhite, r.input);
     overlay::text(x + col + 10, yy, AUX_FONT_SMALL, kGrey, r.effect);
   }

@@ -36,6 +36,8 @@ struct History {
 struct HudState {
   bool status = false; // status line
   bool help = false;   // key table
+  int helppage = 0;    // the key table's page shown
+  int helppages = 1;   // pages it takes at the window's height, as last drawn
   bool plots = false;  // temperature and energy against time
   bool legend = false; // what the colours, boxes and axes mean
   bool panel = false;  // a translucent backing behind every text
@@ -77,6 +79,7 @@ void hudusage(std::FILE* out);
 // hudkeys.cpp: key handlers; they only change the layer's state.
 void StatusToggle();
 void HelpToggle();
+void HelpPage(); // the key table's next page
 void PlotToggle();
 void LegendToggle();
 void ColourCycle();

@@ -6,7 +6,14 @@
 namespace zc {
 
 void StatusToggle() { hud.status = !hud.status; }
-void HelpToggle() { hud.help = !hud.help; }
+void HelpToggle() {
+  hud.help = !hud.help;
+  hud.helppage = 0;
+}
+// A table taller than the window is shown a page at a time.
+void HelpPage() {
+  if (hud.help) hud.helppage = (hud.helppage + 1) % hud.helppages;
+}
 void PlotToggle() { hud.plots = !hud.plots; }
 void LegendToggle() { hud.legend = !hud.legend; }
 void ColourCycle() {

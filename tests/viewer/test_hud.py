@@ -259,6 +259,17 @@ class Hud(ViewerCase):
             self.assertTrue(any(r.startswith(key + ": ") for r in shown), key)
         self.assertGreater(white_pixels(p.shot()[100:480, 10:120]), 200)
 
+        # taller than a 500-pixel window at full row height: G turns the pages
+        page, count = map(int, Log.lines(log.last(), "helppage")[0].split())
+        self.assertEqual(page, 1)
+        self.assertGreater(count, 1)
+        for k in list(range(2, count + 1)) + [1]:
+            p.key("G")
+            wait_for(lambda: Log.lines(log.last(), "helppage") == ["%d %d" % (k, count)] or None,
+                     what="key table page %d" % k)
+        p.key("T")
+        wait_for(lambda: not Log.lines(log.last(), "helppage") or None, what="key table hidden")
+
     def test_options_and_the_bare_argument(self):
         # an atom at the centre: invisible with one band, drawn with the default four
         table = [(["--hud", "1"], False), (["1", "--hud"], False), (["--hud"], True)]

@@ -166,10 +166,10 @@ void drawmeasure(int w, float top, char* line, int size) {
   for (int k = 0; k < npicks; ++k) {
     const Mark& m = marks[k];
     if (!m.shown) continue;
-    overlay::outline(m.x - 16, m.y - 16, 32, 32, kMark);
+    overlay::outline(m.x - 11, m.y - 11, 22, 22, kMark);
     char n[4];
     std::snprintf(n, sizeof n, "%d", k + 1);
-    overlay::text(m.x + 18, m.y - 12, AUX_FONT_SMALL, kMark, n);
+    overlay::text(m.x + 13, m.y - 8, AUX_FONT_SMALL, kMark, n);
   }
   const int lh = auxTextHeight(AUX_FONT_FIXED);
   const float tw = static_cast<float>(auxTextWidth(AUX_FONT_FIXED, line));

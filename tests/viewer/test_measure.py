@@ -90,6 +90,15 @@ class Measure(ViewerCase):
         p.drawn()
         np.testing.assert_array_equal(p.shot(), before)
 
+    def test_atoms_in_a_line_have_no_dihedral(self):
+        atoms = [(2, x, 0.0, 0.0) for x in (-0.375, -0.125, 0.125, 0.375)]
+        p = self.start(atoms=atoms, sphere0=1.5)
+        table = [r"atom 0: pick one to three more", r"atoms 0 1: distance 2\.5000 A",
+                 r"atoms 0 1 2: angle 180\.000 deg at the middle atom",
+                 r"atoms 0 1 2 3: dihedral --"]
+        for atom, line in zip(atoms, table):
+            self.pick(p, pixel(atom), r"^\(Measure: %s\.\)$" % line)
+
     def test_the_distance_follows_the_run(self):
         atoms = [(2, -0.3, 0.1, 0.0), (2, 0.3, -0.1, 0.0)]
         p = self.start(atoms=atoms, velocities=[(900.0, 200.0, 0.0), (-700.0, 0.0, 300.0)],

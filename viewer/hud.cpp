@@ -310,6 +310,18 @@ float plotswidth(int w) { return w * 0.46f; }
 float plotsheight(int h) { return h * 0.3f; }
 
 char status[NSTATUS][HUDLINE];
+
+// A line too wide for the window drops its trailing hint (after three
+// spaces), then loses characters at the end, rather than running off the edge.
+void fitstatus(int width, char (*lines)[HUDLINE]) {
+  for (int k = 0; k < NSTATUS; ++k) {
+    char* l = lines[k];
+    if (auxTextWidth(AUX_FONT_FIXED, l) <= width) continue;
+    if (char* hint = std::strstr(l, "   ")) *hint = '\0';
+    for (std::size_t n = std::strlen(l); n > 0 && auxTextWidth(AUX_FONT_FIXED, l) > width;)
+      l[--n] = '\0';
+  }
+}
 char scale[3][HUDLINE];
 char measure[HUDLINE];
 
@@ -373,6 +385,7 @@ void hudframe() {
 
   if (hud.status) {
     statuslines(hud.fps, status);
+    fitstatus(w - 12, status);
     overlay::rect(0, 0, static_cast<float>(w), top, kBlack, 0.55f);
     for (int k = 0; k < NSTATUS; ++k)
       overlay::text(6, static_cast<float>((k + 1) * lh), AUX_FONT_FIXED, kWhite, status[k]);

@@ -26,7 +26,7 @@ class Panel(ViewerCase):
     def test_the_panel_only_darkens_what_is_behind_the_texts(self):
         plain, panel = self.shot([]), self.shot(["--hud-panel"])
         differ = (plain != panel).any(axis=2)
-        differ[:16, 200:] = False  # the measured frame rate, which differs from run to run
+        differ[:18, 200:] = False  # the frame rate and its descenders: they differ by run
         self.assertGreater(differ.sum(), 500)
         # where anything changed, it is the picture under one or two layers of 60 % black
         was, now = plain[differ], panel[differ]

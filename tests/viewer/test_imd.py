@@ -198,8 +198,11 @@ class Imd(ViewerCase):
             with self.subTest(command):
                 p.wait_err(r"^\(Connected to ", after=len([l for l in p.err_lines()
                                                              if "R connects again" in l]))
+                # only a line after the command: an earlier fault's may name the same cause
+                before = len(p.err_lines())
                 e.command(command)
-                p.wait_err(r"^127\.0\.0\.1:%s : .*%s.*; R connects again\.$" % (e.port, why))
+                p.wait_err(r"^127\.0\.0\.1:%s : .*%s.*; R connects again\.$" % (e.port, why),
+                           after=before)
                 ends += 1
                 p.drawn()
                 self.assertTrue(p.alive())

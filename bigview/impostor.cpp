@@ -76,8 +76,8 @@ void main() {
   vec3 v = persp > 0.5 ? -d : vec3(0.0, 0.0, 1.0);
   float s1 = max(dot(n, normalize(light + v)), 0.0);
   float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16;
-  float s64 = s32 * s32, spec = s64 * s64; // about Phong's 40
-  fragcolour = vec4(tint.rgb * (0.25 + 0.75 * diffuse) + vec3(0.3 * spec), 1.0);
+  float s64 = s32 * s32, shine = s64 * s64; // about Phong's 40
+  fragcolour = vec4(tint.rgb * (0.25 + 0.75 * diffuse) + vec3(0.3 * shine), 1.0);
 }
 )";
 

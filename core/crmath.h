@@ -390,7 +390,7 @@ inline double crexp(double t) {
   using namespace crdetail;
   if (t != t) return t + t;
   const double at = absd(t);
-  if (at < 0x1p-54) return 1.0 + t; // rounds to 1: exp(t) is within 2^-54 of it
+  if (at < 0x1p-54) return 1.0 + t; // rounds to 1: e^t lies within 2^-54 of it
   if (t > 709.8) return __builtin_huge_val();
   if (t < -745.2) return 0.0;
   double out;

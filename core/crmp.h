@@ -451,7 +451,7 @@ inline void sincosnum(double x, int which, int n, Num& out) {
   Num s, co;
   sincosseries(r, n, s, co);
   // sin(r + q pi/2) and cos(r + q pi/2); sin is odd, cos even.
-  const unsigned qq = (q + unsigned(which)) & 3; // cos x = sin(x + pi/2)
+  const unsigned qq = (q + unsigned(which)) & 3; // the cosine is the sine a quarter turn on
   out = (qq & 1) ? co : s;
   if (qq & 2) out.neg = !out.neg;
   if (which == 0 && x < 0) out.neg = !out.neg;

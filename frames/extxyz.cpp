@@ -12,12 +12,6 @@ namespace zc::frames {
 
 namespace {
 
-bool blank(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t') return false;
-  return true;
-}
-
 bool same(std::string_view a, const char* b) {
   std::size_t k = 0;
   for (; b[k]; ++k)
@@ -89,18 +83,8 @@ bool properties(std::string_view v, Layout& L, std::string& err) {
 
 bool xyzheader(Reader& r, Header& h, std::string& err, bool& end) {
   h = Header{};
-  end = false;
   std::string_view line;
-  do {
-    if (!r.line(line)) {
-      if (r.eof()) {
-        end = true;
-      } else {
-        err = r.error();
-      }
-      return false;
-    }
-  } while (blank(line));
+  if (!nextfilled(r, line, err, end)) return false;
 
   std::string_view tok[2];
   int nt;

@@ -11,12 +11,6 @@ namespace zc::frames {
 
 namespace {
 
-bool blank(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t') return false;
-  return true;
-}
-
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 bool next(Reader& r, std::string_view& line, std::string& err, const char* what) {
@@ -86,17 +80,8 @@ bool columns(std::string_view names, Layout& L, std::string& err) {
 
 bool dumpheader(Reader& r, Header& h, std::string& err, bool& end) {
   h = Header{};
-  end = false;
   std::string_view line;
-  do {
-    if (!r.line(line)) {
-      if (r.eof())
-        end = true;
-      else
-        err = r.error();
-      return false;
-    }
-  } while (blank(line));
+  if (!nextfilled(r, line, err, end)) return false;
   if (line != "ITEM: TIMESTEP") {
     err = "\"" + shown(line) + "\" where ITEM: TIMESTEP should be";
     return false;

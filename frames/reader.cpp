@@ -117,4 +117,19 @@ bool Reader::lines(long long n, const Run& run) {
   return true;
 }
 
+bool nextfilled(Reader& r, std::string_view& line, std::string& err, bool& end) {
+  end = false;
+  for (;;) {
+    if (!r.line(line)) {
+      if (r.eof())
+        end = true;
+      else
+        err = r.error();
+      return false;
+    }
+    for (char c : line)
+      if (c != ' ' && c != '\t') return true;
+  }
+}
+
 } // namespace zc::frames

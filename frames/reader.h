@@ -44,4 +44,8 @@ private:
   std::string error_;
 };
 
+// The next line holding more than blanks: false at the end of the file (end
+// set) or on a fault (err set). Frames may be parted by blank lines.
+bool nextfilled(Reader& r, std::string_view& line, std::string& err, bool& end);
+
 } // namespace zc::frames

@@ -143,11 +143,7 @@ def _alarm(*_):
 
 def _init(batch, seedfiles, keep):
     sys.path.insert(0, HERE)
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("importmodel", os.path.join(HERE,
-                                                                             "importmodel.py"))
-    tool = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(tool)
+    import importmodel as tool
     import ase.io  # noqa: F401  loaded once, inherited by every reader child
     _state.update(tool=tool, batch=batch, seeds=seedfiles, keep=keep,
                   dir=tempfile.mkdtemp(prefix="fuzz-import-"))

@@ -240,13 +240,13 @@ TEST(Metadata, EmbeddedWithTheCitationAndTheItemFields) {
   KIM::Collections::Destroy(&col);
   ASSERT_TRUE(files.count("kimspec.edn"));
   ASSERT_TRUE(files.count("kimcite-zarncarbon_C_Cu.bib"));
-  const std::string& spec = files["kimspec.edn"];
+  const std::string& meta = files["kimspec.edn"];
   for (const char* field :
        {"\"extended-id\" \"zarncarbon_C_Cu\"", "\"species\" [\"C\" \"user01\" \"Cu\"]",
         "\"units\"", "\"contributor-id\"", "\"maintainer-id\"", "\"publication-year\"",
         "\"item-version\"", "\"source-citations\"", "10.1103/PhysRevB.42.9458", "set I",
         "What differs from the published form"})
-    EXPECT_NE(spec.find(field), std::string::npos) << field;
+    EXPECT_NE(meta.find(field), std::string::npos) << field;
   EXPECT_NE(files["kimcite-zarncarbon_C_Cu.bib"].find("Brenner"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@ written."""
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -610,7 +611,7 @@ class Bounds(unittest.TestCase):
                 hoard.append(bytearray(64 << 20))
 
         def sleep(*_):
-            time.sleep(3600)
+            signal.pause()  # until the wall-time bound kills it
 
         msg, _ = self.bounded(spin, CHILD_CPU=1)
         self.assertIn("reading took more than 1 s of processor time", msg)

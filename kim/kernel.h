@@ -1,6 +1,8 @@
 // The zarncarbon potential on KIM-style arguments: particles with species
 // codes, contributing flags and coordinates in angstrom, neighbour lists from
-// the caller; energies in eV. Parameters and formula pieces are the core's.
+// the caller; energies in eV. Parameters and formula pieces are the core's,
+// and so are the elementary functions, correctly rounded (crmath.h), so that
+// a result depends on the source alone, not on the C library.
 #pragma once
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "angular.h"
+#include "crmath.h"
 #include "cutoff.h"
 #include "lj.h"
 
@@ -259,10 +262,10 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       if (st.fault != Fault::none) return st;
 
       const double w = jc ? 1.0 : 0.5;
-      const double er = std::exp(-p.lamr * (r - p.re0));
-      const double ea = std::exp(-p.lama * (r - p.re0));
-      const double bij = std::pow(1.0 + nij, -p.delta);
-      const double bji = std::pow(1.0 + nji, -p.delta);
+      const double er = crexp(-p.lamr * (r - p.re0));
+      const double ea = crexp(-p.lama * (r - p.re0));
+      const double bij = crpow(1.0 + nij, -p.delta);
+      const double bji = crpow(1.0 + nji, -p.delta);
       const double bbar = (bji + bij) * 0.5;
       const double eb = f * p.vr0 * er - bbar * (f * p.va0 * ea);
       energy += w * eb;
@@ -275,8 +278,8 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       const double vad = p.va0 * ea * (f * (-p.lama) + fd);
       acc.pair(i, j, dx, dy, dz, w * ((vrd - bbar * vad) / r));
       const double va = p.va0 * f * ea;
-      const double dij = w * (va * p.delta * std::pow(1.0 + nij, -p.delta - 1.0) * 0.5);
-      const double dji = w * (va * p.delta * std::pow(1.0 + nji, -p.delta - 1.0) * 0.5);
+      const double dij = w * (va * p.delta * crpow(1.0 + nij, -p.delta - 1.0) * 0.5);
+      const double dji = w * (va * p.delta * crpow(1.0 + nji, -p.delta - 1.0) * 0.5);
       sideforces(i, j, dx, dy, dz, r, scr.si, dij);
       sideforces(j, i, -dx, -dy, -dz, r, scr.sj, dji);
     }

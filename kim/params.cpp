@@ -1,6 +1,7 @@
 // The model's derived constants from the core's parameter set, in eV and A.
 #include <cmath>
 
+#include "crmath.h"
 #include "kernel.h"
 #include "params.h"
 
@@ -25,12 +26,12 @@ Params makeparams() {
   const double epscc = kEpsCC * kBoltz / kEv, epscu = kEpsCuCu * kBoltz / kEv;
   const double sigmix = (kSigCC + kSigCuCu) / 2;
   const double epsmix = std::sqrt(epscc * epscu) * 1.0;
-  p.alj[3] = 4 * epscc * std::pow(kSigCC, 6);
-  p.blj[3] = 4 * epscc * std::pow(kSigCC, 12);
-  p.alj[8] = 4 * epscu * std::pow(kSigCuCu, 6);
-  p.blj[8] = 4 * epscu * std::pow(kSigCuCu, 12);
-  p.alj[5] = p.alj[6] = 4 * epsmix * std::pow(sigmix, 6);
-  p.blj[5] = p.blj[6] = 4 * epsmix * std::pow(sigmix, 12);
+  p.alj[3] = 4 * epscc * crpowi(kSigCC, 6);
+  p.blj[3] = 4 * epscc * crpowi(kSigCC, 12);
+  p.alj[8] = 4 * epscu * crpowi(kSigCuCu, 6);
+  p.blj[8] = 4 * epscu * crpowi(kSigCuCu, 12);
+  p.alj[5] = p.alj[6] = 4 * epsmix * crpowi(sigmix, 6);
+  p.blj[5] = p.blj[6] = 4 * epsmix * crpowi(sigmix, 12);
 
   p.rcljcsq = kRcljc * kRcljc;
   p.rcusq = kRcljccu * kRcljccu;

@@ -5,11 +5,14 @@
 // a result depends on the source alone, not on the C library.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "angular.h"
+#include "bondexp.h"
+#include "bondpow.h"
 #include "crmath.h"
 #include "cutoff.h"
 #include "lj.h"
@@ -64,14 +67,32 @@ struct Third {
   double c, g, gd;
 };
 
+// Bonds are valued a block at a time: the angular sums of the block's sides
+// first, then their powers and exponentials four at a time (bondpow.h,
+// bondexp.h: the correctly rounded values, to the bit), then the energies and
+// forces in bond order, as one bond at a time would give them.
+inline constexpr int kBondBlock = 64;
+
+// A bond of the block: its ends, its entry in Scratch::near (seen from i),
+// whether j contributes, its weight and the ranges of its sides' thirds in Scratch::third,
+// [t0, t1) round i and [t1, t2) round j.
+struct BlockBond {
+  int i, j, near, t0, t1, t2;
+  bool jc; // j contributes
+  double w;
+};
+
 // Working storage of one computation; each concurrent caller brings its own.
 // Each particle's neighbour list is fetched once per computation, when first
 // needed, and kept as its carbon neighbours within the bond cutoff.
 struct Scratch {
-  std::vector<Third> si, sj;
   std::vector<int> nearAt; // per particle: first entry in near, -1 before its fetch
   std::vector<int> nearCount;
   std::vector<Near> near;
+  std::vector<Third> third; // of the block's sides; grows by at least double
+  BlockBond bond[kBondBlock];
+  double nsum[2 * kBondBlock], rb[kBondBlock]; // sides' angular sums, bond lengths
+  double pw[2 * kBondBlock], pw1[2 * kBondBlock], er[kBondBlock], ea[kBondBlock];
 };
 
 // Why a computation was refused; a and b name the particles concerned (-1
@@ -197,14 +218,15 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   };
 
   // Carbon neighbours of centre i within the bond cutoff, other than partner
-  // j, with the angle terms; returns the angular sum of the side i -> j.
-  auto side = [&](int i, int j, double ux, double uy, double uz, double rij,
-                  std::vector<Third>& buf) {
+  // j, with the angle terms, from scr.third[used]; returns the angular sum of
+  // the side i -> j.
+  int used = 0;
+  auto side = [&](int i, int j, double ux, double uy, double uz, double rij) {
     int nn = 0;
     const int at = nearof(i, nn);
-    buf.resize(static_cast<std::size_t>(nn > 0 ? nn : 0));
-    int used = 0;
     if (at < 0) return 0.0;
+    const std::size_t need = static_cast<std::size_t>(used) + static_cast<std::size_t>(nn);
+    if (scr.third.size() < need) scr.third.resize(std::max(need, 2 * scr.third.size()));
     double sum = 0.0;
     for (int m = 0; m < nn; ++m) {
       const Near& e = scr.near[at + m];
@@ -213,22 +235,22 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
         st = Status{Fault::coincident, i, e.k};
         return 0.0;
       }
-      Third& t = buf[used++];
+      Third& t = scr.third[used++];
       t.near = at + m;
       t.c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * e.rinv);
       angulargdg(t.c, p.ang, t.g, t.gd);
       sum += e.f * t.g;
     }
-    buf.resize(static_cast<std::size_t>(used));
     return sum;
   };
 
   // Forces of one side's angular sum, dE/dN = dedn, through the three
   // distances of each triangle (centre i, partner j, third k).
-  auto sideforces = [&](int i, int j, double ux, double uy, double uz, double rij,
-                        const std::vector<Third>& buf, double dedn) {
+  auto sideforces = [&](int i, int j, double ux, double uy, double uz, double rij, int t0, int t1,
+                        double dedn) {
     const double rijinv = 1.0 / rij;
-    for (const Third& t : buf) {
+    for (int q = t0; q < t1; ++q) {
+      const Third& t = scr.third[q];
       const Near& e = scr.near[t.near];
       const double rik = e.r, rikinv = e.rinv, c = t.c;
       const double qij = rijinv * e.f * t.gd * (rikinv - c / rij);
@@ -238,6 +260,42 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       acc.pair(i, e.k, e.vx, e.vy, e.vz, dedn * qik);
       acc.pair(j, e.k, e.vx - ux, e.vy - uy, e.vz - uz, dedn * qjk);
     }
+  };
+
+  // The energies and forces of the block's bonds, in bond order.
+  const bool derivs = o.forces || o.virial || o.particleVirial;
+  int nbond = 0;
+  auto flush = [&]() {
+    bondpowblock(2 * nbond, scr.nsum, -p.delta, -p.delta - 1.0, scr.pw, scr.pw1);
+    bondexpblock(nbond, scr.rb, p.re0, p.lamr, p.lama, scr.er, scr.ea);
+    for (int b = 0; b < nbond; ++b) {
+      const BlockBond& bd = scr.bond[b];
+      const Near& e = scr.near[bd.near];
+      const int i = bd.i, j = bd.j;
+      const double dx = e.vx, dy = e.vy, dz = e.vz, r = e.r, f = e.f, fd = e.fd, w = bd.w;
+      const double er = scr.er[b];
+      const double ea = scr.ea[b];
+      const double bij = scr.pw[2 * b];
+      const double bji = scr.pw[2 * b + 1];
+      const double bbar = (bji + bij) * 0.5;
+      const double eb = f * p.vr0 * er - bbar * (f * p.va0 * ea);
+      energy += w * eb;
+      if (pe) {
+        pe[i] += 0.5 * eb;
+        if (bd.jc) pe[j] += 0.5 * eb;
+      }
+      if (!derivs) continue;
+      const double vrd = p.vr0 * er * (f * (-p.lamr) + fd);
+      const double vad = p.va0 * ea * (f * (-p.lama) + fd);
+      acc.pair(i, j, dx, dy, dz, w * ((vrd - bbar * vad) / r));
+      const double va = p.va0 * f * ea;
+      const double dij = w * (va * p.delta * scr.pw1[2 * b] * 0.5);
+      const double dji = w * (va * p.delta * scr.pw1[2 * b + 1] * 0.5);
+      sideforces(i, j, dx, dy, dz, r, bd.t0, bd.t1, dij);
+      sideforces(j, i, -dx, -dy, -dz, r, bd.t1, bd.t2, dji);
+    }
+    nbond = 0;
+    used = 0;
   };
 
   // Bond-order term. A bond between two contributing particles is taken once
@@ -250,40 +308,32 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
     if (at < 0) return st;
     for (int m = 0; m < nn; ++m) {
       // Fetching a partner's list may move the entries: index afresh.
-      const Near& e = scr.near[at + m];
-      const int j = e.k;
+      const int j = scr.near[at + m].k;
       const bool jc = contrib[j] != 0;
       if (jc && j < i) continue;
-      if (e.r2 == 0.0) return Status{Fault::coincident, i, j};
-      const double dx = e.vx, dy = e.vy, dz = e.vz, r = e.r, f = e.f, fd = e.fd;
-      const double nij = side(i, j, dx, dy, dz, r, scr.si);
+      if (scr.near[at + m].r2 == 0.0) return Status{Fault::coincident, i, j};
+      const double dx = scr.near[at + m].vx, dy = scr.near[at + m].vy, dz = scr.near[at + m].vz;
+      const double r = scr.near[at + m].r;
+      BlockBond& bd = scr.bond[nbond];
+      bd.i = i;
+      bd.j = j;
+      bd.near = at + m;
+      bd.jc = jc;
+      bd.w = jc ? 1.0 : 0.5;
+      bd.t0 = used;
+      const double nij = side(i, j, dx, dy, dz, r);
       if (st.fault != Fault::none) return st;
-      const double nji = side(j, i, -dx, -dy, -dz, r, scr.sj);
+      bd.t1 = used;
+      const double nji = side(j, i, -dx, -dy, -dz, r);
       if (st.fault != Fault::none) return st;
-
-      const double w = jc ? 1.0 : 0.5;
-      const double er = crexp(-p.lamr * (r - p.re0));
-      const double ea = crexp(-p.lama * (r - p.re0));
-      const double bij = crpow(1.0 + nij, -p.delta);
-      const double bji = crpow(1.0 + nji, -p.delta);
-      const double bbar = (bji + bij) * 0.5;
-      const double eb = f * p.vr0 * er - bbar * (f * p.va0 * ea);
-      energy += w * eb;
-      if (pe) {
-        pe[i] += 0.5 * eb;
-        if (jc) pe[j] += 0.5 * eb;
-      }
-      if (!o.forces && !o.virial && !o.particleVirial) continue;
-      const double vrd = p.vr0 * er * (f * (-p.lamr) + fd);
-      const double vad = p.va0 * ea * (f * (-p.lama) + fd);
-      acc.pair(i, j, dx, dy, dz, w * ((vrd - bbar * vad) / r));
-      const double va = p.va0 * f * ea;
-      const double dij = w * (va * p.delta * crpow(1.0 + nij, -p.delta - 1.0) * 0.5);
-      const double dji = w * (va * p.delta * crpow(1.0 + nji, -p.delta - 1.0) * 0.5);
-      sideforces(i, j, dx, dy, dz, r, scr.si, dij);
-      sideforces(j, i, -dx, -dy, -dz, r, scr.sj, dji);
+      bd.t2 = used;
+      scr.nsum[2 * nbond] = nij;
+      scr.nsum[2 * nbond + 1] = nji;
+      scr.rb[nbond] = r;
+      if (++nbond == kBondBlock) flush();
     }
   }
+  flush();
 
   // Lennard-Jones terms: carbon 1 - carbon 2 with a hard cut, and every pair
   // with copper, switched off between 5.2 and 5.7 A.

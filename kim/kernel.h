@@ -51,13 +51,14 @@ struct Outputs {
 };
 
 // A carbon neighbour within the bond cutoff, seen from one particle: the
-// vector to it, its distance and the cutoff function there.
+// vector to it, its distance and the cutoff function there (a cache line:
+// r == 0.0 tells a coincident pair as r^2 would).
 // (Empty constructors: the scratch grows by resizing, and what it grows by
 // is written before it is read.)
-struct Near {
+struct alignas(64) Near {
   Near() {}
   int k;
-  double vx, vy, vz, r2, r, rinv, f, fd; // rinv = 1.0 / r
+  double vx, vy, vz, r, rinv, f, fd; // rinv = 1.0 / r
 };
 
 // A third atom seen from the centre of one bond side.
@@ -202,12 +203,17 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
         e.vx = x[3 * k] - xi[0];
         e.vy = x[3 * k + 1] - xi[1];
         e.vz = x[3 * k + 2] - xi[2];
-        e.r2 = e.vx * e.vx + e.vy * e.vy + e.vz * e.vz;
-        if (e.r2 > p.r2sq) continue;
-        e.r = std::sqrt(e.r2);
+        const double r2 = e.vx * e.vx + e.vy * e.vy + e.vz * e.vz;
+        e.r = r2;
+        if (r2 > p.r2sq) continue;
+        ++kept;
+      }
+      // Apart from the choice, whose branches would cut their overlap short.
+      for (int q = at; q < kept; ++q) {
+        Near& e = scr.near[q];
+        e.r = std::sqrt(e.r);
         e.rinv = 1.0 / e.r;
         fcutboth(e.r, p.r1, p.r2, e.f, e.fd);
-        ++kept;
       }
       scr.near.resize(static_cast<std::size_t>(kept));
       scr.nearAt[i] = at;
@@ -231,7 +237,7 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
     for (int m = 0; m < nn; ++m) {
       const Near& e = scr.near[at + m];
       if (e.k == j) continue;
-      if (e.r2 == 0.0) {
+      if (e.r == 0.0) {
         st = Status{Fault::coincident, i, e.k};
         return 0.0;
       }
@@ -311,7 +317,7 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       const int j = scr.near[at + m].k;
       const bool jc = contrib[j] != 0;
       if (jc && j < i) continue;
-      if (scr.near[at + m].r2 == 0.0) return Status{Fault::coincident, i, j};
+      if (scr.near[at + m].r == 0.0) return Status{Fault::coincident, i, j};
       const double dx = scr.near[at + m].vx, dy = scr.near[at + m].vy, dz = scr.near[at + m].vz;
       const double r = scr.near[at + m].r;
       BlockBond& bd = scr.bond[nbond];

@@ -218,6 +218,29 @@ TEST(Threads, EightArgumentsObjectsAtOnceGiveTheSingleThreadResults) {
   }
 }
 
+// Each list at most once a computation, in a configuration of more bonds than
+// the model values at a time; every contributing particle's Lennard-Jones list
+// and every contributing carbon's bond list exactly once.
+TEST(Lists, EachFetchedAtMostOnceAComputation) {
+  Model model;
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  const std::vector<Atom> atoms = layers(7);
+  Sim run(model, atoms);
+  ASSERT_TRUE(run.ready());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(run.compute(), 0);
+    for (int i = 0; i < static_cast<int>(atoms.size()); ++i) {
+      const bool c = atoms[i].contributing != 0;
+      const bool carbon = atoms[i].species != Cu;
+      EXPECT_LE(run.fetches(0, i), 1) << "particle " << i;
+      if (c && carbon) {
+        EXPECT_EQ(run.fetches(0, i), 1) << "particle " << i;
+      }
+      EXPECT_EQ(run.fetches(1, i), c ? 1 : 0) << "particle " << i;
+    }
+  }
+}
+
 // The OpenKIM metadata travels inside the model's library: what a user of the
 // installed model can read with kim-api-collections-info metadata.
 TEST(Metadata, EmbeddedWithTheCitationAndTheItemFields) {

@@ -106,7 +106,12 @@ public:
 
   bool ready() const { return args_ && !bad_; }
   // The model's return: 0 when it computed.
-  int compute() { return model_.m->Compute(args_); }
+  int compute() {
+    fetches_.assign(model_.nlists, std::vector<int>(n_, 0));
+    return model_.m->Compute(args_);
+  }
+  // How often the last computation asked for list l of particle i.
+  int fetches(int list, int i) const { return fetches_[list][i]; }
   const Results& results() const { return r_; }
   // Lets a test hand the model a list naming a particle that is not there.
   void addneighbour(int list, int i, int j) { lists_[list][i].push_back(j); }
@@ -118,6 +123,7 @@ private:
     if (nlists != static_cast<int>(run->lists_.size()) || list < 0 || list >= nlists ||
         i < 0 || i >= run->n_)
       return true;
+    ++run->fetches_[list][i];
     *count = static_cast<int>(run->lists_[list][i].size());
     *nbrs = run->lists_[list][i].data();
     return false;
@@ -145,6 +151,7 @@ private:
   std::vector<int> spe_, contrib_;
   std::vector<double> x_;
   std::vector<std::vector<std::vector<int>>> lists_;
+  std::vector<std::vector<int>> fetches_;
   Results r_;
 };
 

@@ -138,6 +138,60 @@ struct Acc {
   }
 };
 
+// The radial coefficients of one third's angle term through the three
+// distances of its triangle (rijinv = 1.0 / rij).
+[[gnu::always_inline]] inline void thirdq(const Near& e, const Third& t, double rij, double rijinv,
+                                          double& qij, double& qik, double& qjk) {
+  const double rik = e.r, rikinv = e.rinv, c = t.c;
+  qij = rijinv * e.f * t.gd * (rikinv - c / rij);
+  qik = rikinv * (t.g * e.fd + e.f * t.gd * (rijinv - c / rik));
+  qjk = -e.f * t.gd / (rij * rik);
+}
+
+// A force being summed away from the force array.
+struct Sum3 {
+  double x, y, z;
+};
+
+// The pair term's forces g d on a and -g d on b, as Acc::pair adds them.
+[[gnu::always_inline]] inline void addpair(Sum3& a, Sum3& b, double g, double dx, double dy, double dz) {
+  a.x += g * dx;
+  a.y += g * dy;
+  a.z += g * dz;
+  b.x -= g * dx;
+  b.y -= g * dy;
+  b.z -= g * dz;
+}
+[[gnu::always_inline]] inline void addpair(Sum3& a, double* b, double g, double dx, double dy, double dz) {
+  a.x += g * dx;
+  a.y += g * dy;
+  a.z += g * dz;
+  b[0] -= g * dx;
+  b[1] -= g * dy;
+  b[2] -= g * dz;
+}
+
+// The forces of one side's thirds, as Acc::pair adds them, with the sums of
+// the centre and the partner held in c and q: only the third's own force
+// goes through memory (f is the force array). c, q and every third are
+// distinct particles (a third is not the partner, nor, at a nonzero distance,
+// the centre), so each sum takes the same additions in the same order.
+[[gnu::always_inline]] inline void sideforcesonly(const Near* near, const Third* third, int t0, int t1,
+                                                  double ux, double uy, double uz, double rij,
+                                                  double dedn, Sum3& c, Sum3& q, double* f) {
+  const double rijinv = 1.0 / rij;
+  for (int m = t0; m < t1; ++m) {
+    const Third& t = third[m];
+    const Near& e = near[t.near];
+    double qij, qik, qjk;
+    thirdq(e, t, rij, rijinv, qij, qik, qjk);
+    double* fk = f + 3 * e.k;
+    addpair(c, q, dedn * qij, ux, uy, uz);
+    addpair(c, fk, dedn * qik, e.vx, e.vy, e.vz);
+    addpair(q, fk, dedn * qjk, e.vx - ux, e.vy - uy, e.vz - uz);
+  }
+}
+
 } // namespace detail
 
 bool finiteresults(int n, const Outputs& o);
@@ -258,10 +312,8 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
     for (int q = t0; q < t1; ++q) {
       const Third& t = scr.third[q];
       const Near& e = scr.near[t.near];
-      const double rik = e.r, rikinv = e.rinv, c = t.c;
-      const double qij = rijinv * e.f * t.gd * (rikinv - c / rij);
-      const double qik = rikinv * (t.g * e.fd + e.f * t.gd * (rijinv - c / rik));
-      const double qjk = -e.f * t.gd / (rij * rik);
+      double qij, qik, qjk;
+      detail::thirdq(e, t, rij, rijinv, qij, qik, qjk);
       acc.pair(i, j, ux, uy, uz, dedn * qij);
       acc.pair(i, e.k, e.vx, e.vy, e.vz, dedn * qik);
       acc.pair(j, e.k, e.vx - ux, e.vy - uy, e.vz - uz, dedn * qjk);
@@ -269,7 +321,8 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
   };
 
   // The energies and forces of the block's bonds, in bond order.
-  const bool derivs = o.forces || o.virial || o.particleVirial;
+  const bool virials = o.virial || o.particleVirial;
+  const bool derivs = o.forces || virials;
   int nbond = 0;
   auto flush = [&]() {
     bondpowblock(2 * nbond, scr.nsum, -p.delta, -p.delta - 1.0, scr.pw, scr.pw1);
@@ -293,12 +346,31 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       if (!derivs) continue;
       const double vrd = p.vr0 * er * (f * (-p.lamr) + fd);
       const double vad = p.va0 * ea * (f * (-p.lama) + fd);
-      acc.pair(i, j, dx, dy, dz, w * ((vrd - bbar * vad) / r));
+      const double gb = w * ((vrd - bbar * vad) / r);
       const double va = p.va0 * f * ea;
       const double dij = w * (va * p.delta * scr.pw1[2 * b] * 0.5);
       const double dji = w * (va * p.delta * scr.pw1[2 * b + 1] * 0.5);
-      sideforces(i, j, dx, dy, dz, r, bd.t0, bd.t1, dij);
-      sideforces(j, i, -dx, -dy, -dz, r, bd.t1, bd.t2, dji);
+      if (virials) {
+        acc.pair(i, j, dx, dy, dz, gb);
+        sideforces(i, j, dx, dy, dz, r, bd.t0, bd.t1, dij);
+        sideforces(j, i, -dx, -dy, -dz, r, bd.t1, bd.t2, dji);
+        continue;
+      }
+      // Forces alone: i's and j's sums held through the bond.
+      double* pi = o.forces + 3 * i;
+      double* pj = o.forces + 3 * j;
+      detail::Sum3 si{pi[0], pi[1], pi[2]}, sj{pj[0], pj[1], pj[2]};
+      detail::addpair(si, sj, gb, dx, dy, dz);
+      const Near* nr = scr.near.data();
+      const Third* th = scr.third.data();
+      detail::sideforcesonly(nr, th, bd.t0, bd.t1, dx, dy, dz, r, dij, si, sj, o.forces);
+      detail::sideforcesonly(nr, th, bd.t1, bd.t2, -dx, -dy, -dz, r, dji, sj, si, o.forces);
+      pi[0] = si.x;
+      pi[1] = si.y;
+      pi[2] = si.z;
+      pj[0] = sj.x;
+      pj[1] = sj.y;
+      pj[2] = sj.z;
     }
     nbond = 0;
     used = 0;

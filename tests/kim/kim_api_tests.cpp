@@ -2,6 +2,7 @@
 // separate compute-arguments objects at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,27 @@ TEST(Threads, EightArgumentsObjectsAtOnceGiveTheSingleThreadResults) {
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(failed[t], 0) << "thread " << t;
     EXPECT_EQ(differ[t], 0) << "thread " << t << ": results differ from the single-thread run";
+  }
+}
+
+// Forces without the virials take a path of their own: the same bits.
+TEST(Forces, WithoutTheVirialsTheSameBits) {
+  Model model;
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  for (unsigned seed : {3u, 4u}) {
+    const std::vector<Atom> atoms = layers(seed);
+    Sim all(model, atoms), alone(model, atoms);
+    ASSERT_TRUE(all.ready() && alone.ready());
+    ASSERT_TRUE(alone.novirials());
+    ASSERT_EQ(all.compute(), 0);
+    ASSERT_EQ(alone.compute(), 0);
+    const Results &a = all.results(), &b = alone.results();
+    EXPECT_EQ(std::memcmp(&a.energy, &b.energy, sizeof a.energy), 0);
+    EXPECT_EQ(std::memcmp(a.forces.data(), b.forces.data(), a.forces.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(a.particleEnergy.data(), b.particleEnergy.data(),
+                          a.particleEnergy.size() * sizeof(double)), 0);
+    EXPECT_TRUE(std::all_of(b.particleVirial.begin(), b.particleVirial.end(),
+                            [](double v) { return v == 0.0; }));
   }
 }
 

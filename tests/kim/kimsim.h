@@ -110,6 +110,12 @@ public:
     fetches_.assign(model_.nlists, std::vector<int>(n_, 0));
     return model_.m->Compute(args_);
   }
+  // Asks for no virials from now on (the model's path for forces alone).
+  bool novirials() {
+    namespace A = KIM::COMPUTE_ARGUMENT_NAME;
+    return args_->SetArgumentPointer(A::partialVirial, static_cast<double*>(nullptr)) == 0 &&
+           args_->SetArgumentPointer(A::partialParticleVirial, static_cast<double*>(nullptr)) == 0;
+  }
   // How often the last computation asked for list l of particle i.
   int fetches(int list, int i) const { return fetches_[list][i]; }
   const Results& results() const { return r_; }

@@ -247,28 +247,35 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
       const int at = static_cast<int>(scr.near.size());
       // Room for the whole list, cut to what it keeps: one call, not one a neighbour.
       scr.near.resize(static_cast<std::size_t>(at) + static_cast<std::size_t>(nn));
-      int kept = at;
-      const double* xi = x + 3 * i;
+      // Locals, not the captured references, which every store through a
+      // double might change.
+      Near* const first = scr.near.data() + at;
+      const double xi0 = x[3 * i], xi1 = x[3 * i + 1], xi2 = x[3 * i + 2], r2sq = p.r2sq;
+      int kept = 0;
       for (int m = 0; m < nn; ++m) {
         const int k = nb[m];
         if (spe[k] == kCopper) continue;
-        Near& e = scr.near[kept];
+        Near& e = first[kept];
+        const double vx = x[3 * k] - xi0, vy = x[3 * k + 1] - xi1, vz = x[3 * k + 2] - xi2;
+        const double r2 = vx * vx + vy * vy + vz * vz;
+        if (r2 > r2sq) continue;
         e.k = k;
-        e.vx = x[3 * k] - xi[0];
-        e.vy = x[3 * k + 1] - xi[1];
-        e.vz = x[3 * k + 2] - xi[2];
-        const double r2 = e.vx * e.vx + e.vy * e.vy + e.vz * e.vz;
+        e.vx = vx;
+        e.vy = vy;
+        e.vz = vz;
         e.r = r2;
-        if (r2 > p.r2sq) continue;
         ++kept;
       }
       // Apart from the choice, whose branches would cut their overlap short.
-      for (int q = at; q < kept; ++q) {
-        Near& e = scr.near[q];
-        e.r = std::sqrt(e.r);
-        e.rinv = 1.0 / e.r;
-        fcutboth(e.r, p.r1, p.r2, e.f, e.fd);
+      const double r1 = p.r1, r2 = p.r2;
+      for (int q = 0; q < kept; ++q) {
+        Near& e = first[q];
+        const double r = std::sqrt(e.r);
+        e.r = r;
+        e.rinv = 1.0 / r;
+        fcutboth(r, r1, r2, e.f, e.fd);
       }
+      kept += at;
       scr.near.resize(static_cast<std::size_t>(kept));
       scr.nearAt[i] = at;
       scr.nearCount[i] = kept - at;
@@ -287,20 +294,31 @@ Status compute(const Params& p, int n, const int* spe, const int* contrib, const
     if (at < 0) return 0.0;
     const std::size_t need = static_cast<std::size_t>(used) + static_cast<std::size_t>(nn);
     if (scr.third.size() < need) scr.third.resize(std::max(need, 2 * scr.third.size()));
+    // Locals, as in the scan.
+    const Near* const first = scr.near.data() + at;
+    Third* const out = scr.third.data();
+    const AngularConsts ang = p.ang;
+    int u = used;
     double sum = 0.0;
     for (int m = 0; m < nn; ++m) {
-      const Near& e = scr.near[at + m];
+      const Near& e = first[m];
       if (e.k == j) continue;
       if (e.r == 0.0) {
+        used = u;
         st = Status{Fault::coincident, i, e.k};
         return 0.0;
       }
-      Third& t = scr.third[used++];
+      Third& t = out[u++];
       t.near = at + m;
-      t.c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * e.rinv);
-      angulargdg(t.c, p.ang, t.g, t.gd);
-      sum += e.f * t.g;
+      const double c = clampcos(((ux * e.vx + uy * e.vy + uz * e.vz) / rij) * e.rinv);
+      double g, gd;
+      angulargdg(c, ang, g, gd);
+      t.c = c;
+      t.g = g;
+      t.gd = gd;
+      sum += e.f * g;
     }
+    used = u;
     return sum;
   };
 

@@ -50,9 +50,12 @@ void celllists(int total, const double* x, int who, double reach, Lists& out) {
     return std::clamp(k, 0, nc[c] - 1);
   };
   const std::size_t ncells = static_cast<std::size_t>(nc[0]) * nc[1] * nc[2];
-  std::vector<int> cell(total), start(ncells + 1, 0), members(total);
+  // Each particle's cell by its three indices too, which the search takes
+  // without integer divisions.
+  std::vector<int> cell(total), start(ncells + 1, 0), members(total), at(3 * static_cast<std::size_t>(total));
   for (int a = 0; a < total; ++a) {
-    cell[a] = (cellof(a, 2) * nc[1] + cellof(a, 1)) * nc[0] + cellof(a, 0);
+    for (int c = 0; c < 3; ++c) at[3 * a + c] = cellof(a, c);
+    cell[a] = (at[3 * a + 2] * nc[1] + at[3 * a + 1]) * nc[0] + at[3 * a];
     ++start[cell[a] + 1];
   }
   for (std::size_t k = 0; k < ncells; ++k) start[k + 1] += start[k];
@@ -63,20 +66,21 @@ void celllists(int total, const double* x, int who, double reach, Lists& out) {
   const double reach2 = reach * reach;
   const int n = std::min(who, total);
   for (int i = 0; i < n; ++i) {
-    const int cx = cell[i] % nc[0], cy = (cell[i] / nc[0]) % nc[1], cz = cell[i] / (nc[0] * nc[1]);
+    const int cx = at[3 * i], cy = at[3 * i + 1], cz = at[3 * i + 2];
+    const double xi = x[3 * i], yi = x[3 * i + 1], zi = x[3 * i + 2];
     const std::size_t first = out.idx.size();
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nc[2] - 1); ++z)
-      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, nc[1] - 1); ++y)
-        for (int xx = std::max(cx - 1, 0); xx <= std::min(cx + 1, nc[0] - 1); ++xx) {
-          const int k = (z * nc[1] + y) * nc[0] + xx;
-          for (int m = start[k]; m < start[k + 1]; ++m) {
-            const int j = members[m];
-            if (j == i) continue;
-            const double dx = x[3 * j] - x[3 * i], dy = x[3 * j + 1] - x[3 * i + 1],
-                         dz = x[3 * j + 2] - x[3 * i + 2];
-            if (dx * dx + dy * dy + dz * dz <= reach2) out.idx.push_back(j);
-          }
+      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, nc[1] - 1); ++y) {
+        // The cells of a row next to i's are consecutive, and so are their members.
+        const int row = (z * nc[1] + y) * nc[0];
+        const int k0 = row + std::max(cx - 1, 0), k1 = row + std::min(cx + 1, nc[0] - 1);
+        for (int m = start[k0]; m < start[k1 + 1]; ++m) {
+          const int j = members[m];
+          if (j == i) continue;
+          const double dx = x[3 * j] - xi, dy = x[3 * j + 1] - yi, dz = x[3 * j + 2] - zi;
+          if (dx * dx + dy * dy + dz * dz <= reach2) out.idx.push_back(j);
         }
+      }
     std::sort(out.idx.begin() + static_cast<std::ptrdiff_t>(first), out.idx.end());
     out.off[i + 1] = static_cast<int>(out.idx.size());
   }

@@ -3,6 +3,7 @@
 #include "bondexp.h"
 
 #include "crmath.h"
+#include "kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDEXP_AVX2 1
@@ -113,15 +114,13 @@ __attribute__((target("avx2,fma"))) void ddblock4(int n, const double* t, double
   }
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-
 #endif
 
 } // namespace
 
 int bondexpblock(int n, const double* r, double re0, double lamr, double lama, double* er, double* ea) {
 #if defined(ZC_BONDEXP_AVX2)
-  if (kAvx2) return avx2block(n, r, re0, lamr, lama, er, ea);
+  if (kernelbuild() == Build::avx2) return avx2block(n, r, re0, lamr, lama, er, ea);
 #endif
   plainblock(n, r, re0, lamr, lama, er, ea);
   return 2 * n;
@@ -131,7 +130,7 @@ namespace bondexpdetail {
 
 bool expdd(int n, const double* t, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDEXP_AVX2)
-  if (!kAvx2) return false;
+  if (kernelbuild() != Build::avx2) return false;
   ddblock4(n, t, h, l, ok);
   return true;
 #else

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "crmath.h"
+#include "kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDPOW_AVX2 1
@@ -264,8 +265,6 @@ __attribute__((target("avx2,fma"))) void powdd4(int n, const double* x, double y
   }
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-
 // Whether y lies in the range the error bound covers.
 bool inreach(double y) { return std::fabs(y) <= 2.0; }
 
@@ -275,7 +274,7 @@ bool inreach(double y) { return std::fabs(y) <= 2.0; }
 
 int bondpowblock(int n, const double* s, double ya, double yb, double* a, double* b) {
 #if defined(ZC_BONDPOW_AVX2)
-  if (kAvx2 && inreach(ya) && inreach(yb)) return avx2block(n, s, ya, yb, a, b);
+  if (kernelbuild() == Build::avx2 && inreach(ya) && inreach(yb)) return avx2block(n, s, ya, yb, a, b);
 #endif
   plainblock(n, s, ya, yb, a, b);
   return 2 * n;
@@ -287,7 +286,7 @@ void plain(int n, const double* s, double ya, double yb, double* a, double* b) {
 
 bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDPOW_AVX2)
-  if (!kAvx2 || !inreach(ya) || !inreach(yb)) return false;
+  if (kernelbuild() != Build::avx2 || !inreach(ya) || !inreach(yb)) return false;
   powdd4(n, x, ya, yb, h, l, ok);
   return true;
 #else

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "image4.h"
+#include "kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_PAIR_AVX2 1
@@ -78,8 +79,6 @@ __attribute__((target("avx2"))) void avx2unit(int n, const double* dx, const dou
   scalarunit(n - p, dx + p, dy + p, dz + p, r2 + p, r + p, inv + p, ux + p, uy + p, uz + p);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
-
 #endif
 
 } // namespace
@@ -87,7 +86,7 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 void separations(int n, const int* a, const int* b, const Cell& c, double* dx, double* dy,
                  double* dz, double* r2) {
 #if defined(ZC_PAIR_AVX2)
-  if (kAvx2) return avx2separations(n, a, b, c, dx, dy, dz, r2);
+  if (kernelbuild() == Build::avx2) return avx2separations(n, a, b, c, dx, dy, dz, r2);
 #endif
   scalarseparations(n, a, b, c, dx, dy, dz, r2);
 }
@@ -95,7 +94,7 @@ void separations(int n, const int* a, const int* b, const Cell& c, double* dx, d
 void unitvectors(int n, const double* dx, const double* dy, const double* dz, const double* r2,
                  double* r, double* inv, double* ux, double* uy, double* uz) {
 #if defined(ZC_PAIR_AVX2)
-  if (kAvx2) return avx2unit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
+  if (kernelbuild() == Build::avx2) return avx2unit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
 #endif
   scalarunit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
 }

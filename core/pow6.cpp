@@ -1,11 +1,9 @@
-// The fused multiply-add form of pow6 (pow6.h), chosen at start-up.
+// The fused multiply-add form of pow6 (pow6.h).
 #include "pow6.h"
 
 #if defined(ZC_POW6_FMA)
 
 namespace zc {
-
-const bool kPow6Fma = __builtin_cpu_supports("fma");
 
 // Contraction stays off here as everywhere: only the explicit fused
 // operations below are fused, and each gives an exact product residual.

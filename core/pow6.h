@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "crmath.h"
+#include "kernels.h"
 
 namespace zc {
 
@@ -33,10 +34,9 @@ inline bool certain(double y, double l) {
 
 } // namespace pow6detail
 
-// The fused multiply-add form, on processors that have it.
+// The fused multiply-add form, in the AVX2 build (kernels.h).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_POW6_FMA 1
-extern const bool kPow6Fma;
 double pow6fma(double r);
 #endif
 
@@ -62,7 +62,7 @@ inline double pow6dekker(double r) {
 
 inline double pow6(double r) {
 #if defined(ZC_POW6_FMA)
-  if (kPow6Fma) return pow6fma(r);
+  if (kernelbuild() == Build::avx2) return pow6fma(r);
 #endif
   return pow6dekker(r);
 }

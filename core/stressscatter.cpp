@@ -3,6 +3,8 @@
 // every component in the same order.
 #include "stressscatter.h"
 
+#include "kernels.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_STRESS_AVX2 1
 #include <immintrin.h>
@@ -111,29 +113,27 @@ ZC_AVX2 void avx2clear(int n, double* s) {
   for (int a = 0; a < 2 * n; ++a) _mm256_storeu_pd(s + 4 * a, _mm256_setzero_pd());
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
-
 #endif
 
 } // namespace
 
 void clearstresses(int n, double* s) {
 #if defined(ZC_STRESS_AVX2)
-  if (kAvx2) return avx2clear(n, s);
+  if (kernelbuild() == Build::avx2) return avx2clear(n, s);
 #endif
   for (int a = 0; a < kStressRec * n; ++a) s[a] = 0.0;
 }
 
 void pairstresses(const PairForces& p, double* s) {
 #if defined(ZC_STRESS_AVX2)
-  if (kAvx2) return avx2pairs(p, s);
+  if (kernelbuild() == Build::avx2) return avx2pairs(p, s);
 #endif
   plainpairs(p, s);
 }
 
 void tripletstresses(const TripStress& t, double* s) {
 #if defined(ZC_STRESS_AVX2)
-  if (kAvx2) return avx2triplets(t, s);
+  if (kernelbuild() == Build::avx2) return avx2triplets(t, s);
 #endif
   plaintriplets(t, s);
 }

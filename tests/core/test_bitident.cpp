@@ -26,6 +26,7 @@
 #include "core.h"
 #include "crmath.h"
 #include "glparam.h"
+#include "kernels.h"
 #include "model.h"
 #include "shared_models.h"
 
@@ -41,6 +42,13 @@ constexpr int kFrames = 100;
 constexpr int kFrames = 1000;
 #endif
 constexpr int kEvery = 100; // frames between stored checkpoints
+
+// ZC_KERNELS=baseline runs the record on the baseline build of the block
+// kernels, as a processor without AVX2 and FMA would.
+const bool kBaselineAsked = [] {
+  const char* k = std::getenv("ZC_KERNELS");
+  return k && std::strcmp(k, "baseline") == 0 && zc::usekernelbuild(zc::Build::baseline);
+}();
 
 // FNV-1a over 64-bit words: fast enough to run after every frame step.
 class Digest {

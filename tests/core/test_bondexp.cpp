@@ -15,6 +15,7 @@
 #include "crmath.h"
 #include "ddexp4.h"
 #include "params.h"
+#include "builds.h"
 #include "samebits.h"
 
 #if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -70,9 +71,12 @@ std::vector<double> arguments(int uniform) {
 
 } // namespace
 
+class BondExpBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(BondExpBlock);
+
 // Bond lengths from 0 to past Rc2, in the units of short and long cells,
 // with the potential's constants; prints how often crexp itself ran.
-TEST(BondExp, EqualsExpOverBondLengths) {
+TEST_P(BondExpBlock, EqualsExpOverBondLengths) {
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   long long fell = 0, all = 0;
@@ -103,7 +107,7 @@ TEST(BondExp, EqualsExpOverBondLengths) {
 // Arguments over and past the four-wide range and special ones (re0 = 0 and
 // lamr = -1 make t = r, lama = 1 its negative), in blocks of every tail
 // length.
-TEST(BondExp, EqualsExpOverArguments) {
+TEST_P(BondExpBlock, EqualsExpOverArguments) {
   const std::vector<double> t = arguments(3000000);
   const int all = static_cast<int>(t.size());
   // Opaque to the compiler, so that the references are formed as the block

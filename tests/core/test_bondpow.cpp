@@ -15,6 +15,7 @@
 #include "bondpow.h"
 #include "crmath.h"
 #include "params.h"
+#include "builds.h"
 #include "samebits.h"
 
 #if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -73,9 +74,12 @@ std::vector<double> sums(int uniform, int spread) {
 
 } // namespace
 
+class BondPowBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(BondPowBlock);
+
 // Both exponents the potential uses, and out-of-range and special
 // arguments, which must take crpow itself; prints how often it ran.
-TEST(BondPow, EqualsPowBitForBit) {
+TEST_P(BondPowBlock, EqualsPowBitForBit) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> s = sums(4000000, 2000000);

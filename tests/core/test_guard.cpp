@@ -170,7 +170,7 @@ TEST(Formulas, SixthPowerEqualsPow) {
     const double want = crpowi(r, 6);
     ASSERT_TRUE(same(pow6dekker(r), want)) << r;
 #if defined(ZC_POW6_FMA)
-    if (kPow6Fma) {
+    if (avx2available()) {
       ASSERT_TRUE(same(pow6fma(r), want)) << r;
     }
 #endif

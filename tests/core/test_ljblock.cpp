@@ -18,6 +18,7 @@
 #include "ljblock.h"
 #include "mimage.h"
 #include "pow6x4.h"
+#include "builds.h"
 #include "samebits.h"
 
 using namespace zc;
@@ -55,11 +56,14 @@ bool samestress(const double* t, const Sep& d, double g) {
 
 } // namespace
 
+class LjPairBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(LjPairBlock);
+
 // The carbon Lennard-Jones selection and values against the pair-by-pair
 // form with the C library's pow: pairs across half an edge, exactly at the
 // cutoff, just past it, at a NaN or infinite distance, and lists of every
 // length up to a block (the four-wide form's tails).
-TEST(LjBlock, KeptPairsAndValuesMatchThePairByPairForm) {
+TEST_P(LjPairBlock, KeptPairsAndValuesMatchThePairByPairForm) {
   std::mt19937_64 rng(15);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   const int atoms = 60;
@@ -119,7 +123,7 @@ TEST(LjBlock, KeptPairsAndValuesMatchThePairByPairForm) {
 // and stress, and the energy sum, term by term in list order, across blocks;
 // with one line for both atoms (carbon) and a line of its own for the second
 // (copper, its own mass factor), with and without the stress.
-TEST(LjBlock, SumsMatchTheOrderedLoop) {
+TEST_P(LjPairBlock, SumsMatchTheOrderedLoop) {
   for (int mode = 0; mode < 4; ++mode) {
     const bool two = mode & 1, stress = mode & 2;
     std::mt19937_64 rng(16 + mode);
@@ -192,7 +196,7 @@ TEST(LjBlock, SumsMatchTheOrderedLoop) {
 // library's pow: pair codes 5, 6 and 8 with their mass factors, every piece
 // of the switching function (inside 5.2 A, either half of the switch, at and
 // past its end), NaN, and every block length to a full block.
-TEST(LjBlock, CopperPairsMatchThePairByPairForm) {
+TEST_P(LjPairBlock, CopperPairsMatchThePairByPairForm) {
   std::mt19937_64 rng(18);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   // Scaled units of a 25 A cell.

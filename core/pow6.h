@@ -1,17 +1,14 @@
 // crpowi(r, 6) (crmath.h: correctly rounded), bit for bit, at a fraction of
 // its cost: r^6 formed in double-double arithmetic with exact products
 // (Dekker's, or the fused multiply-add's on processors that have it: the
-// same values), whose relative error is below 2^-100. When the exact r^6
-// lies within 0.498 ulp of the rounded sum y (not a power of two, whose
-// neighbours are unevenly spaced) y is the double nearest to it; the rare
-// values near a rounding midpoint take crpowi itself.
+// same values), whose relative error is below 2^-100, decided by the
+// rounding test of nearest.h; the rare values near a rounding midpoint take
+// crpowi itself.
 #pragma once
-
-#include <cstdint>
-#include <cstring>
 
 #include "crmath.h"
 #include "kernels.h"
+#include "nearest.h"
 
 namespace zc {
 
@@ -19,18 +16,8 @@ namespace pow6detail {
 
 using crdetail::twoprod;
 
-// Whether |l| <= 0.498 ulp of y, y not a power of two: then y is the double
-// nearest to y + l, and to the exact value, 2^-100 relative from it.
-inline bool certain(double y, double l) {
-  if (crdetail::slowonly) return false;
-  std::uint64_t bits;
-  std::memcpy(&bits, &y, sizeof bits);
-  if ((bits & 0xfffffffffffffULL) == 0) return false;
-  const std::uint64_t up = bits + 1;
-  double next;
-  std::memcpy(&next, &up, sizeof next);
-  return (l < 0 ? -l : l) <= 0.498 * (next - y);
-}
+// The rounding test of nearest.h: y + l lies within 2^-100 of r^6 relative.
+inline bool certain(double y, double l) { return nearestsure(y, l); }
 
 } // namespace pow6detail
 

@@ -25,7 +25,7 @@
 namespace zc::simd {
 
 typedef double d4 __attribute__((vector_size(32)));
-typedef long long m4 __attribute__((vector_size(32))); // a comparison: all ones where true
+using m4 = decltype(d4{} < d4{}); // a comparison: all ones where true
 
 ZC_LANES d4 load(const double* p) {
   d4 v;

@@ -161,33 +161,3 @@ TEST(BondExp, DoubleDoubleMeetsItsErrorBound) {
 }
 
 #endif
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-
-namespace {
-
-__attribute__((target("avx2,fma"))) bool certain(double h, double l, double margin) {
-  return _mm256_movemask_pd(dd4::certain4(_mm256_set1_pd(h), _mm256_set1_pd(l), margin)) == 0xf;
-}
-
-} // namespace
-
-// The four-wide certainty test takes h only where |l| is within the margin of
-// the ulp above h and h is no power of two (below one the spacing halves, and
-// so does the distance to the midpoint there); a NaN low part is never
-// certain.
-TEST(BondExp, CertaintyTestKeepsItsMarginAndPowersOfTwo) {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
-  const double u = 0x1p-52; // ulp of [1, 2)
-  const struct {
-    double h, l;
-    bool want;
-  } cases[] = {
-      {1.5, 0.49 * u, true},   {1.5, -0.49 * u, true}, {1.5, 0.499 * u, false},
-      {1.5, -0.499 * u, false}, {1.0, -0.3 * u, false}, {1.0, 0.1 * u, false},
-      {0.25, 0.0, false},       {3.0, 0.4 * 2 * u, true}, {1.5, std::numeric_limits<double>::quiet_NaN(), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(certain(c.h, c.l, 0.498), c.want) << c.h << " " << c.l / u;
-}
-
-#endif

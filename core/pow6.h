@@ -3,7 +3,12 @@
 // (Dekker's, or the fused multiply-add's on processors that have it: the
 // same values), whose relative error is below 2^-100, decided by the
 // rounding test of nearest.h; the rare values near a rounding midpoint take
-// crpowi itself.
+// crpowi itself. The bound needs every product's residual exact: for
+// r >= 2^-160 every product is at least r^6 >= 2^-960, far above the 2^-969
+// below which a residual can fall among the subnormals (smaller r, whose r^6
+// rounds among them, do give wrong values). No upper limit is needed: where a
+// product overflows, y is infinite or NaN, which the rounding test refuses.
+// Negative r take crpowi too.
 #pragma once
 
 #include "crmath.h"
@@ -19,6 +24,9 @@ using crdetail::twoprod;
 // The rounding test of nearest.h: y + l lies within 2^-100 of r^6 relative.
 inline bool certain(double y, double l) { return nearestsure(y, l); }
 
+// The least r the bound covers.
+inline constexpr double kLeast = 0x1p-160;
+
 } // namespace pow6detail
 
 // The fused multiply-add form, in the AVX2 build (kernels.h).
@@ -30,8 +38,7 @@ double pow6fma(double r);
 // The portable form: Dekker's exact products.
 inline double pow6dekker(double r) {
   using pow6detail::twoprod;
-  // Far from overflow, underflow and subnormal results.
-  if (r > 1e-40 && r < 1e40) {
+  if (r >= pow6detail::kLeast) {
     double p2, e2;
     twoprod(r, r, p2, e2);
     double t1, e1;

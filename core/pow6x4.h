@@ -14,9 +14,8 @@ namespace zc {
 // returned mask. With exact products (the fused residuals), r^3 is exactly
 // t1 + e1 + e2 r, and r^6 = t1^2 + 2 t1 c3 + c3^2 with c3 = e1 + e2 r; each
 // rounding of c3, of c6 and the dropped c3^2 is below 2^-104 of r^6, so
-// y + l6 (exact, as s dominates c6) is within 2^-49 ulp of r^6, as long as
-// no product underflows or overflows: 2^-8 <= r <= 2^8 keeps far from both.
-// The rounding test is nearest.h's.
+// y + l6 (exact, as s dominates c6) is within 2^-49 ulp of r^6 for the r
+// that pow6.h's bound covers; the rounding test is nearest.h's.
 __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncertain) {
   const __m256d p2 = _mm256_mul_pd(r, r), e2 = _mm256_fmsub_pd(r, r, p2);
   const __m256d t1 = _mm256_mul_pd(p2, r), e1 = _mm256_fmsub_pd(p2, r, t1);
@@ -27,8 +26,7 @@ __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncert
   const __m256d l6 = _mm256_sub_pd(c6, _mm256_sub_pd(y, s));
   const __m256d sure = reinterpret_cast<__m256d>(
       nearestsure(reinterpret_cast<simd::d4>(y), reinterpret_cast<simd::d4>(l6)));
-  const __m256d inrange = _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(0x1p-8), _CMP_GE_OQ),
-                                        _mm256_cmp_pd(r, _mm256_set1_pd(0x1p8), _CMP_LE_OQ));
+  const __m256d inrange = _mm256_cmp_pd(r, _mm256_set1_pd(pow6detail::kLeast), _CMP_GE_OQ);
   uncertain = ~_mm256_movemask_pd(_mm256_and_pd(sure, inrange)) & 0xf;
   return y;
 }

@@ -4,6 +4,7 @@
 // quadruple-precision values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +124,22 @@ TEST_P(BondPowBlock, EqualsPowBitForBit) {
         ASSERT_TRUE(samenumber(ta[p], crpow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
         ASSERT_TRUE(samenumber(tb[p], crpow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
       }
+    }
+  }
+
+  // Exponents so far beyond it that y ln x passes the reach of the
+  // exponential's scaling (overflow and underflow), over the spread sums and
+  // a sum whose power -61 the ratio, unchecked, rounds twice among the
+  // subnormals.
+  std::vector<double> far(s.begin() + typical - 3000, s.begin() + typical + 13);
+  far.push_back(0x1.b0bbac18c2032p+16);
+  const int k = static_cast<int>(far.size());
+  for (const auto& y : {std::array<double, 2>{60.0, 59.0}, {-60.0, -61.0}, {75.5, -90.0}}) {
+    std::vector<double> fa(k), fb(k);
+    bondpowblock(k, far.data(), y[0], y[1], fa.data(), fb.data());
+    for (int p = 0; p < k; ++p) {
+      ASSERT_TRUE(samenumber(fa[p], crpow(1.0 + far[p], y[0]))) << 1.0 + far[p] << " ^ " << y[0];
+      ASSERT_TRUE(samenumber(fb[p], crpow(1.0 + far[p], y[1]))) << 1.0 + far[p] << " ^ " << y[1];
     }
   }
 }

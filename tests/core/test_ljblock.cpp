@@ -19,6 +19,7 @@
 #include "mimage.h"
 #include "pow6x4.h"
 #include "builds.h"
+#include "pow6ends.h"
 #include "samebits.h"
 
 using namespace zc;
@@ -303,6 +304,7 @@ TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<double> rs = {1.0, 2.0, 0.5, 1.5, 0x1p-8, 0x1p8, std::nextafter(0x1p-8, 0.0),
                             std::nextafter(0x1p8, 1e9), 1e-300, 1e300};
+  for (double r : zctest::kPow6Ends) rs.push_back(r);
   for (int n = 0; n < 2000000; ++n) rs.push_back(std::ldexp(1.0 + u(rng), n % 20 - 12));
   long band = 0;
   while (band < 2000000) {

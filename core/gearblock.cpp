@@ -12,12 +12,23 @@ namespace {
 
 using namespace simd;
 
-// The formulas, for one atom (T = double) or four (T = d4).
+// The rows 1 to 3 of the coefficients, for one atom (T = double) or four
+// (T = d4), read once before the loop.
+template <class T> struct Rows {
+  T a11, a12, a13, a14, a15, a22, a23, a24, a25, a33, a34, a35;
+};
+
+template <class T> ZC_LANES Rows<T> rows(const double (&a)[6][6]) {
+  auto w = [](double c) { return T{} + c; };
+  return Rows<T>{w(a[1][1]), w(a[1][2]), w(a[1][3]), w(a[1][4]), w(a[1][5]), w(a[2][2]),
+                 w(a[2][3]), w(a[2][4]), w(a[2][5]), w(a[3][3]), w(a[3][4]), w(a[3][5])};
+}
+
 template <class T>
-ZC_LANES void predictone(const double (&a)[6][6], T xi, T vi, T h1, T h2, T h3, T& x, T& v, T& p) {
-  x = a[1][1] * xi + a[1][2] * vi + a[1][3] * h3 + a[1][4] * h2 + a[1][5] * h1;
-  v = a[2][2] * vi + a[2][3] * h3 + a[2][4] * h2 + a[2][5] * h1;
-  p = a[3][3] * h3 + a[3][4] * h2 + a[3][5] * h1;
+ZC_LANES void predictone(const Rows<T>& a, T xi, T vi, T h1, T h2, T h3, T& x, T& v, T& p) {
+  x = a.a11 * xi + a.a12 * vi + a.a13 * h3 + a.a14 * h2 + a.a15 * h1;
+  v = a.a22 * vi + a.a23 * h3 + a.a24 * h2 + a.a25 * h1;
+  p = a.a33 * h3 + a.a34 * h2 + a.a35 * h1;
 }
 
 template <class T>
@@ -28,8 +39,9 @@ ZC_LANES void correctone(double c1, double c2, double c3, T f, T p, T& x, T& v, 
   a3 = p + c3 * d;
 }
 
-ZC_LANES void predict(int n, const double (&a)[6][6], double* x, double* v, double* a1, double* a2,
+ZC_LANES void predict(int n, const double (&af)[6][6], double* x, double* v, double* a1, double* a2,
                       const double* a3, double* p) {
+  const Rows<d4> a = rows<d4>(af);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const d4 h2 = load(a2 + i), h3 = load(a3 + i);
@@ -41,9 +53,10 @@ ZC_LANES void predict(int n, const double (&a)[6][6], double* x, double* v, doub
     store(a1 + i, h2);
     store(a2 + i, h3);
   }
+  const Rows<double> b = rows<double>(af);
   for (; i < n; ++i) {
     const double h2 = a2[i], h3 = a3[i];
-    predictone(a, x[i], v[i], a1[i], h2, h3, x[i], v[i], p[i]);
+    predictone(b, x[i], v[i], a1[i], h2, h3, x[i], v[i], p[i]);
     a1[i] = h2;
     a2[i] = h3;
   }

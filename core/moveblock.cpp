@@ -26,11 +26,14 @@ bool scalarmoved(int n, const double* x, const double* y, const double* z, const
   return false;
 }
 
-// Four atoms at a time, then the rest one by one.
+// Four atoms at a time, then the rest one by one; the comparison chosen
+// outside the loop.
+template <bool NanMoves>
 ZC_LANES bool moved(int n, const double* x, const double* y, const double* z, const double* x0,
-                    const double* y0, const double* z0, const Cell& c, double lim2, bool nanmoves) {
+                    const double* y0, const double* z0, const Cell& c, double lim2) {
   using namespace simd;
   const Axis ax = axis(c.Lx, c.px), ay = axis(c.Ly, c.py), az = axis(c.Lz, c.pz);
+  const d4 lim = splat(lim2);
   m4 any = {};
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -38,10 +41,18 @@ ZC_LANES bool moved(int n, const double* x, const double* y, const double* z, co
     const d4 dy = image(load(y + i) - load(y0 + i), ay);
     const d4 dz = image(load(z + i) - load(z0 + i), az);
     const d4 d2 = dx * dx + dy * dy + dz * dz;
-    any |= nanmoves ? ~(d2 <= lim2) : d2 > lim2;
+    if constexpr (NanMoves)
+      any |= ~(d2 <= lim);
+    else
+      any |= d2 > lim;
   }
   if (simd::any(any)) return true;
-  return scalarmoved(n - i, x + i, y + i, z + i, x0 + i, y0 + i, z0 + i, c, lim2, nanmoves);
+  return scalarmoved(n - i, x + i, y + i, z + i, x0 + i, y0 + i, z0 + i, c, lim2, NanMoves);
+}
+
+ZC_LANES bool moved(int n, const double* x, const double* y, const double* z, const double* x0,
+                    const double* y0, const double* z0, const Cell& c, double lim2, bool nanmoves) {
+  return nanmoves ? moved<true>(n, x, y, z, x0, y0, z0, c, lim2) : moved<false>(n, x, y, z, x0, y0, z0, c, lim2);
 }
 
 #if defined(ZC_AVX2_BUILD)

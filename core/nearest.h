@@ -8,10 +8,12 @@
 // ulp(h) < ulp(h) / 2, and h is not a power of two: then both neighbours of h
 // lie ulp(h) away, so h is the double nearest to v, with no tie. Below a power
 // of two the spacing halves and the midpoint lies ulp(h) / 4 away, so those h
-// are refused (as are zero and infinity, whose mantissa bits are zero too). A
-// NaN low part fails the comparison: the kernels give that to the lanes outside
-// the range their bounds cover. ulp(h) is the distance from h (positive) to
-// the next double up. Every refused value takes the correctly rounded function.
+// are refused, as are zero and infinity. A NaN low part fails the comparison:
+// the kernels give that to the lanes outside the range their bounds cover.
+// For h = 2^E (1 + f), positive in every user, ulp(h) = 2^E 2^-52; h == 2^E
+// finds the powers of two. A subnormal h (outside every user's range) is
+// taken only with l = 0. Every refused value takes the correctly rounded
+// function.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ namespace zc {
 namespace nearestdetail {
 
 inline constexpr double kMargin = 0.498;
-inline constexpr std::uint64_t kMantissa = 0xfffffffffffffULL;
+inline constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL, kMagnitude = 0x7fffffffffffffffULL;
 
 using crmp::bitsof;
 using crmp::frombits;
@@ -39,10 +41,9 @@ ZC_LANES simd::d4 frombits(simd::m4 b) { return reinterpret_cast<simd::d4>(b); }
 // under the tests' switch to the slow path.
 template <class T> ZC_LANES auto nearestsure(T h, T l) {
   using namespace nearestdetail;
-  const auto bits = bitsof(h);
-  const T ulp = frombits(bits + 1) - h;
-  const T absl = l < 0 ? -l : l;
-  const auto sure = (absl <= kMargin * ulp) & ((bits & kMantissa) != 0);
+  const T e = frombits(bitsof(h) & kExponent);
+  const T absl = frombits(bitsof(l) & kMagnitude);
+  const auto sure = (absl <= e * (kMargin * 0x1p-52)) & (h != e);
   if constexpr (std::is_same_v<T, double>)
     return sure && !crdetail::slowonly;
   else

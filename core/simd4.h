@@ -37,6 +37,16 @@ ZC_LANES void store(double* p, d4 v) { std::memcpy(p, &v, sizeof v); }
 
 ZC_LANES d4 splat(double x) { return d4{x, x, x, x}; }
 
+// IEEE square roots, lane by lane: one instruction for the four where the
+// core is built without errno for them (core/CMakeLists.txt).
+ZC_LANES d4 sqrt(d4 a) {
+  return d4{__builtin_sqrt(a[0]), __builtin_sqrt(a[1]), __builtin_sqrt(a[2]), __builtin_sqrt(a[3])};
+}
+
+// x[i[0]] .. x[i[3]], loaded one by one: faster than the gather instruction
+// on the processors measured.
+ZC_LANES d4 gather(const double* x, const int* i) { return d4{x[i[0]], x[i[1]], x[i[2]], x[i[3]]}; }
+
 ZC_LANES bool any(m4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
 // One axis of the cell, its edge and halves set up once, outside the loops.

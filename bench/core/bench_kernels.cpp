@@ -90,6 +90,26 @@ void BM_PairStresses(benchmark::State& state) {
   }
 }
 
+void BM_TripletStresses(benchmark::State& state) {
+  const int nt = 4 * kAtoms;
+  const std::vector<double> x = randoms(kAtoms, 1, -1, 1), y = randoms(kAtoms, 2, -1, 1);
+  const std::vector<double> z = randoms(kAtoms, 3, -1, 1), jf = randoms(kPairs, 4, -1, 1);
+  const std::vector<double> qij = randoms(nt, 5, -1, 1), qik = randoms(nt, 6, -1, 1), qjk = randoms(nt, 7, -1, 1);
+  std::mt19937 rng(3);
+  std::vector<int> ti(nt), tj(nt), tk(nt), side(nt), eu(nt), ev(nt);
+  for (int q = 0; q < nt; ++q) {
+    ti[q] = rng() % kAtoms, tj[q] = rng() % kAtoms, tk[q] = rng() % kAtoms, side[q] = rng() % kPairs;
+    eu[q] = rng() % kAtoms, ev[q] = rng() % kAtoms;
+  }
+  std::vector<double> s(kStressRec * kAtoms);
+  const TripStress t{static_cast<std::size_t>(nt), ti.data(), tj.data(), tk.data(), side.data(), eu.data(),
+                     ev.data(), jf.data(), qij.data(), qik.data(), qjk.data(), x.data(), y.data(), z.data()};
+  for (auto _ : state) {
+    tripletstresses(t, s.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_PairScan(benchmark::State& state) {
   sim = State{};
   const int n = NMAX;
@@ -111,4 +131,5 @@ BENCHMARK(BM_GearPredictCorrect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovedBeyond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeparationsAndUnits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PairStresses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TripletStresses)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PairScan)->Unit(benchmark::kMicrosecond);

@@ -423,3 +423,15 @@ TEST_P(StressScatter, PackedSumsMatchTheComponentByComponentForm) {
   clearstresses(natom, s.data());
   for (double e : s) EXPECT_TRUE(samebits(e, 0.0));
 }
+
+// The start-up choice takes the AVX2 build wherever the processor has AVX2
+// and FMA, and the tests' switch refuses it elsewhere.
+TEST(KernelBuild, AVX2WhereTheProcessorHasIt) {
+  const Build start = kernelbuild();
+  EXPECT_EQ(start == Build::avx2, avx2available());
+  EXPECT_TRUE(usekernelbuild(Build::baseline));
+  EXPECT_EQ(kernelbuild(), Build::baseline);
+  EXPECT_EQ(usekernelbuild(Build::avx2), avx2available());
+  EXPECT_EQ(kernelbuild() == Build::avx2, avx2available());
+  usekernelbuild(start);
+}

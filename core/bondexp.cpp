@@ -3,6 +3,7 @@
 #include "bondexp.h"
 
 #include "crmath.h"
+#include "kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDEXP_AVX2 1
@@ -28,12 +29,9 @@ void plainblock(int n, const double* r, double re0, double lamr, double lama, do
 
 using namespace dd4;
 
-// The margin of bondexp.h.
-constexpr double kMargin = 0.498;
-
 // exp(t) = h + l scaled, for the lanes with |t| <= 64; the others get a NaN
 // low part, which fails the certainty test.
-ZC_AVX2 void expt4(__m256d t, __m256d& h, __m256d& l) {
+ZC_DD4 void expt4(__m256d t, __m256d& h, __m256d& l) {
   const __m256d inreach = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), t), _mm256_set1_pd(64.0), _CMP_LE_OQ);
   const __m256d tl = _mm256_blendv_pd(_mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()), _mm256_setzero_pd(), inreach);
   __m256d scale;
@@ -44,18 +42,16 @@ ZC_AVX2 void expt4(__m256d t, __m256d& h, __m256d& l) {
 
 // Both exponentials of four lengths; the masks of their uncertain lanes
 // among those of live.
-ZC_AVX2 void bond4(__m256d r, __m256d re0, __m256d mlamr, __m256d mlama, int live, double* er, double* ea,
+ZC_DD4 void bond4(__m256d r, __m256d re0, __m256d mlamr, __m256d mlama, int live, double* er, double* ea,
                    int& ur, int& ua) {
   const __m256d d = _mm256_sub_pd(r, re0);
   __m256d h, l;
   expt4(_mm256_mul_pd(mlamr, d), h, l);
-  // The tests' switch to the slow path takes every lane.
-  const int all = crdetail::slowonly ? 0 : 0xf;
   _mm256_storeu_pd(er, h);
-  ur = ~(_mm256_movemask_pd(certain4(h, l, kMargin)) & all) & live;
+  ur = ~_mm256_movemask_pd(certain4(h, l)) & live;
   expt4(_mm256_mul_pd(mlama, d), h, l);
   _mm256_storeu_pd(ea, h);
-  ua = ~(_mm256_movemask_pd(certain4(h, l, kMargin)) & all) & live;
+  ua = ~_mm256_movemask_pd(certain4(h, l)) & live;
 }
 
 // Chunks of bonds, the uncertain values taken from crexp at the end of
@@ -102,7 +98,7 @@ __attribute__((target("avx2,fma"))) void ddblock4(int n, const double* t, double
     for (int q = p; q < n && q < p + 4; ++q) tt[q - p] = t[q];
     __m256d vh, vl;
     expt4(_mm256_load_pd(tt), vh, vl);
-    const int sure = _mm256_movemask_pd(certain4(vh, vl, kMargin));
+    const int sure = _mm256_movemask_pd(certain4(vh, vl));
     _mm256_store_pd(ht, vh);
     _mm256_store_pd(lt, vl);
     for (int q = p; q < n && q < p + 4; ++q) {
@@ -113,15 +109,13 @@ __attribute__((target("avx2,fma"))) void ddblock4(int n, const double* t, double
   }
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-
 #endif
 
 } // namespace
 
 int bondexpblock(int n, const double* r, double re0, double lamr, double lama, double* er, double* ea) {
 #if defined(ZC_BONDEXP_AVX2)
-  if (kAvx2) return avx2block(n, r, re0, lamr, lama, er, ea);
+  if (kernelbuild() == Build::avx2) return avx2block(n, r, re0, lamr, lama, er, ea);
 #endif
   plainblock(n, r, re0, lamr, lama, er, ea);
   return 2 * n;
@@ -131,7 +125,7 @@ namespace bondexpdetail {
 
 bool expdd(int n, const double* t, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDEXP_AVX2)
-  if (!kAvx2) return false;
+  if (kernelbuild() != Build::avx2) return false;
   ddblock4(n, t, h, l, ok);
   return true;
 #else

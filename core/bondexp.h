@@ -6,9 +6,8 @@
 // exponential of the bond-order powers (bondpow.h), with t as its exact high
 // part and zero as its low part: the reduction, series and table sums there
 // keep the relative error below 2^-66.3 for |t| <= 128 ln 2, that is below
-// 2^-13 ulp of h. When |l| <= 0.498 ulp and h is not a power of two, the
-// exact value lies within 0.499 ulp of h, so h is the double nearest to it.
-// Every other value (about one in 250), every t with |t| > 64 or not finite,
+// 2^-13 ulp of h, within what the rounding test of nearest.h needs. Every
+// value that test refuses (about one in 250), every t with |t| > 64 or not finite,
 // and every value on other machines takes crexp itself.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "crmath.h"
+#include "kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_BONDPOW_AVX2 1
@@ -66,7 +67,7 @@ using namespace bondpowtab;
 using namespace dd4;
 
 // {c, hi, lo} of kLog at four indices.
-ZC_AVX2 void logentries(__m256i idx, __m256d& c, __m256d& th, __m256d& tl) {
+ZC_DD4 void logentries(__m256i idx, __m256d& c, __m256d& th, __m256d& tl) {
   long long i0, i1, i2, i3;
   lanes(idx, i0, i1, i2, i3);
   const __m256d a = pairs(kLog[i0], kLog[i2]), b = pairs(kLog[i1], kLog[i3]);
@@ -77,7 +78,7 @@ ZC_AVX2 void logentries(__m256i idx, __m256d& c, __m256d& th, __m256d& tl) {
 
 // ln x = hi + lo, for 2^-64 <= x < 2^64 (other lanes give garbage, from
 // in-bounds table entries).
-ZC_AVX2 void log4(__m256d x, __m256d& hi, __m256d& lo) {
+ZC_DD4 void log4(__m256d x, __m256d& hi, __m256d& lo) {
   const __m256i bits = _mm256_castpd_si256(x);
   const __m256i idx = _mm256_and_si256(_mm256_srli_epi64(bits, 44), _mm256_set1_epi64x(255));
   const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(
@@ -111,14 +112,14 @@ ZC_AVX2 void log4(__m256d x, __m256d& hi, __m256d& lo) {
 }
 
 // exp(y (hi + lo)) = h + l, scaled by 2^q: h and l before the scaling.
-ZC_AVX2 void exp4(__m256d hi, __m256d lo, __m256d y, __m256d& h, __m256d& l, __m256d& scale) {
+ZC_DD4 void exp4(__m256d hi, __m256d lo, __m256d y, __m256d& h, __m256d& l, __m256d& scale) {
   const __m256d th = _mm256_mul_pd(y, hi);
   const __m256d tl = _mm256_fmadd_pd(y, lo, _mm256_fmsub_pd(y, hi, th));
   expdd4(th, tl, h, l, scale);
 }
 
 // The lanes with 2^-64 <= x < 2^64 (positive doubles order as their bits).
-ZC_AVX2 __m256d inrange4(__m256d x) {
+ZC_DD4 __m256d inrange4(__m256d x) {
   const __m256i bits = _mm256_castpd_si256(x);
   const __m256i lo = _mm256_set1_epi64x(0x3bf0000000000000LL - 1), hi = _mm256_set1_epi64x(0x43f0000000000000LL);
   return _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpgt_epi64(bits, lo), _mm256_cmpgt_epi64(hi, bits)));
@@ -126,7 +127,7 @@ ZC_AVX2 __m256d inrange4(__m256d x) {
 
 // x^yb from x^ya = h + l where yb = ya - 1 + d, |d| <= 2^-50:
 // (h + l) / x (1 + d ln x), lnx the high part of ln x.
-ZC_AVX2 void ratio4(__m256d x, __m256d h, __m256d l, __m256d lnx, __m256d d, __m256d& hb, __m256d& lb) {
+ZC_DD4 void ratio4(__m256d x, __m256d h, __m256d l, __m256d lnx, __m256d d, __m256d& hb, __m256d& lb) {
   const __m256d q = _mm256_div_pd(h, x);
   const __m256d r = _mm256_fnmadd_pd(q, x, h);
   const __m256d ql = _mm256_div_pd(_mm256_add_pd(r, l), x);
@@ -149,19 +150,16 @@ struct Chunk {
   int na, nb;
 };
 
-// The margin of bondpow.h.
-constexpr double kMargin = 0.498;
-
 // The uncertain lanes of four at p, padding lanes (those of tail's clear
 // bits in the last four) left out.
-ZC_AVX2 unsigned char uncertain4(int p, int w4, int tail, __m256d h, __m256d l) {
-  const int sure = crdetail::slowonly ? 0 : _mm256_movemask_pd(certain4(h, l, kMargin));
+ZC_DD4 unsigned char uncertain4(int p, int w4, int tail, __m256d h, __m256d l) {
+  const int sure = _mm256_movemask_pd(certain4(h, l));
   return static_cast<unsigned char>(~sure & (p + 4 < w4 ? 0xf : tail));
 }
 
 // x^y over the chunk from its logarithms: h + l scaled, and the uncertain
 // lanes of each four in u.
-ZC_AVX2 void exppass(Chunk& k, int w4, int tail, double y, double* hs, double* ls, unsigned char* u) {
+ZC_DD4 void exppass(Chunk& k, int w4, int tail, double y, double* hs, double* ls, unsigned char* u) {
   const __m256d vy = _mm256_set1_pd(y);
   for (int p = 0; p < w4; p += 4) {
     __m256d h, l, scale;
@@ -174,7 +172,7 @@ ZC_AVX2 void exppass(Chunk& k, int w4, int tail, double y, double* hs, double* l
 
 // Both powers of the first w values of k.x (w4 lanes, whole fours); the
 // ratio of the two exponents' powers when yb = ya - 1 + d, |d| <= 2^-50.
-ZC_AVX2 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool ratio, double d) {
+ZC_DD4 void chunkpowers(Chunk& k, int w, int w4, double ya, double yb, bool ratio, double d) {
   const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
   for (int p = 0; p < w4; p += 4) {
     const __m256d x = _mm256_load_pd(k.x + p);
@@ -264,8 +262,6 @@ __attribute__((target("avx2,fma"))) void powdd4(int n, const double* x, double y
   }
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-
 // Whether y lies in the range the error bound covers.
 bool inreach(double y) { return std::fabs(y) <= 2.0; }
 
@@ -275,7 +271,7 @@ bool inreach(double y) { return std::fabs(y) <= 2.0; }
 
 int bondpowblock(int n, const double* s, double ya, double yb, double* a, double* b) {
 #if defined(ZC_BONDPOW_AVX2)
-  if (kAvx2 && inreach(ya) && inreach(yb)) return avx2block(n, s, ya, yb, a, b);
+  if (kernelbuild() == Build::avx2 && inreach(ya) && inreach(yb)) return avx2block(n, s, ya, yb, a, b);
 #endif
   plainblock(n, s, ya, yb, a, b);
   return 2 * n;
@@ -287,7 +283,7 @@ void plain(int n, const double* s, double ya, double yb, double* a, double* b) {
 
 bool powdd(int n, const double* x, double ya, double yb, double* h, double* l, bool* ok) {
 #if defined(ZC_BONDPOW_AVX2)
-  if (!kAvx2 || !inreach(ya) || !inreach(yb)) return false;
+  if (kernelbuild() != Build::avx2 || !inreach(ya) || !inreach(yb)) return false;
   powdd4(n, x, ya, yb, h, l, ok);
   return true;
 #else

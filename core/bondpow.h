@@ -2,10 +2,8 @@
 // correctly rounded), bit for bit, at a fraction of their cost on x86-64
 // processors with AVX2 and FMA. There x^y is formed four at a time as a
 // double-double h + l (h the double nearest to h + l) whose distance from
-// the exact value is at most E = 0.001 ulp of h; when |l| <= 0.498 ulp and h
-// is not a power of two (whose neighbours are unevenly spaced), the exact
-// value lies within 0.499 ulp of h, so h is the double nearest to it. Every
-// other value (about one in 250), and every value on other machines, takes
+// the exact value is at most E = 0.001 ulp of h, within what the rounding
+// test of nearest.h needs. Every value that test refuses (about one in 250), and every value on other machines, takes
 // crpow itself.
 //
 // The double-double, for 2^-64 <= x < 2^64 and |y| <= 2 (u = 2^-53; the

@@ -1,6 +1,6 @@
 // The four-wide double-double pieces the certified blocks share (bondpow.h,
 // bondexp.h): exact sums, table loads, exp of a double-double, the certainty
-// test and the list of uncertain lanes. For x86-64 with AVX2 and FMA, chosen
+// test (nearest.h) and the list of uncertain lanes. For x86-64 with AVX2 and FMA, chosen
 // at run time; contraction stays off, so only the explicit fused operations
 // are fused, each where a proof uses it.
 #pragma once
@@ -9,27 +9,28 @@
 #include <immintrin.h>
 
 #include "bondpowtab.h"
+#include "nearest.h"
 
 namespace zc::dd4 {
 
-#define ZC_AVX2 __attribute__((target("avx2,fma"))) inline
+#define ZC_DD4 __attribute__((target("avx2,fma"))) inline
 
 // a + b = s + e exactly, whatever their sizes.
-ZC_AVX2 void twosum(__m256d a, __m256d b, __m256d& s, __m256d& e) {
+ZC_DD4 void twosum(__m256d a, __m256d b, __m256d& s, __m256d& e) {
   s = _mm256_add_pd(a, b);
   const __m256d bb = _mm256_sub_pd(s, a);
   e = _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, bb)), _mm256_sub_pd(b, bb));
 }
 
 // a + b = s + e exactly, for |a| >= |b|.
-ZC_AVX2 void fasttwosum(__m256d a, __m256d b, __m256d& s, __m256d& e) {
+ZC_DD4 void fasttwosum(__m256d a, __m256d b, __m256d& s, __m256d& e) {
   s = _mm256_add_pd(a, b);
   e = _mm256_sub_pd(b, _mm256_sub_pd(s, a));
 }
 
 // The table entries of four indices, loaded lane by lane (the gather
 // instruction is slower on some processors).
-ZC_AVX2 void lanes(__m256i idx, long long& i0, long long& i1, long long& i2, long long& i3) {
+ZC_DD4 void lanes(__m256i idx, long long& i0, long long& i1, long long& i2, long long& i3) {
   const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
   i0 = _mm_cvtsi128_si64(lo);
   i1 = _mm_extract_epi64(lo, 1);
@@ -38,12 +39,12 @@ ZC_AVX2 void lanes(__m256i idx, long long& i0, long long& i1, long long& i2, lon
 }
 
 // Two 16-byte entries side by side in each half: a (lanes 0 and 2), b (1, 3).
-ZC_AVX2 __m256d pairs(const double* a0, const double* a2) {
+ZC_DD4 __m256d pairs(const double* a0, const double* a2) {
   return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(a0)), _mm_load_pd(a2), 1);
 }
 
 // {hi, lo} of kExp at four indices.
-ZC_AVX2 void expentries(__m256i idx, __m256d& eh, __m256d& el) {
+ZC_DD4 void expentries(__m256i idx, __m256d& eh, __m256d& el) {
   using bondpowtab::kExp;
   long long i0, i1, i2, i3;
   lanes(idx, i0, i1, i2, i3);
@@ -54,7 +55,7 @@ ZC_AVX2 void expentries(__m256i idx, __m256d& eh, __m256d& el) {
 
 // exp(th + tl) = h + l, scaled by 2^q: h and l before the scaling (the
 // bound of bondpow.h, for |th| <= 128 ln 2).
-ZC_AVX2 void expdd4(__m256d th, __m256d tl, __m256d& h, __m256d& l, __m256d& scale) {
+ZC_DD4 void expdd4(__m256d th, __m256d tl, __m256d& h, __m256d& l, __m256d& scale) {
   using namespace bondpowtab;
   const __m256d shift = _mm256_set1_pd(0x1.8p52);
   const __m256d ks = _mm256_fmadd_pd(th, _mm256_set1_pd(kInvStep), shift);
@@ -85,13 +86,9 @@ ZC_AVX2 void expdd4(__m256d th, __m256d tl, __m256d& h, __m256d& l, __m256d& sca
   fasttwosum(s, low, h, l);
 }
 
-// Whether |l| <= margin ulp(h) and h is not a power of two; h = 2^E (1 + f),
-// ulp(h) = 2^E 2^-52.
-ZC_AVX2 __m256d certain4(__m256d h, __m256d l, double margin) {
-  const __m256d e = _mm256_and_pd(h, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL)));
-  const __m256d absl = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l);
-  const __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(e, _mm256_set1_pd(margin * 0x1p-52)), _CMP_LE_OQ);
-  return _mm256_andnot_pd(_mm256_cmp_pd(h, e, _CMP_EQ_OQ), ok);
+// The rounding test of nearest.h, as a mask of lanes.
+ZC_DD4 __m256d certain4(__m256d h, __m256d l) {
+  return reinterpret_cast<__m256d>(nearestsure(reinterpret_cast<simd::d4>(h), reinterpret_cast<simd::d4>(l)));
 }
 
 // The lanes set in each four-bit mask, in order, padded.
@@ -103,7 +100,7 @@ alignas(16) inline constexpr int kLanesOf[16][4] = {
 // Appends the lanes of mask u, offset by p, to f at place m (f has room for
 // four past it), without a branch on the processor's guess; returns the new
 // length.
-ZC_AVX2 int listlanes(int u, int p, int* f, int m) {
+ZC_DD4 int listlanes(int u, int p, int* f, int m) {
   const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesOf[u]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(f + m), _mm_add_epi32(l, _mm_set1_epi32(p)));
   return m + __builtin_popcount(u);

@@ -1,98 +1,108 @@
-// The scalar forms and, on x86-64 processors with AVX2 under GCC or Clang,
-// four-wide forms chosen at start-up. Both do the same IEEE operations on each
-// atom in the same order (contraction stays off), so their results agree to
-// the bit.
+// One source, four atoms at a time (simd4.h), built twice (kernels.h): each
+// value is the scalar form's sum in its order, lane by lane, so every build
+// agrees to the bit with the atom-by-atom form the tail runs.
 #include "gearblock.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZC_GEAR_AVX2 1
-#include <immintrin.h>
-#endif
+#include "kernels.h"
+#include "simd4.h"
 
 namespace zc {
 
 namespace {
 
-inline void predictone(int i, const double (&a)[6][6], double* x, double* v, double* a1,
-                       double* a2, const double* a3, double* p) {
-  const double xi = x[i], vi = v[i], h1 = a1[i], h2 = a2[i], h3 = a3[i];
-  x[i] = a[1][1] * xi + a[1][2] * vi + a[1][3] * h3 + a[1][4] * h2 + a[1][5] * h1;
-  v[i] = a[2][2] * vi + a[2][3] * h3 + a[2][4] * h2 + a[2][5] * h1;
-  p[i] = a[3][3] * h3 + a[3][4] * h2 + a[3][5] * h1;
-  a1[i] = h2;
-  a2[i] = h3;
+using namespace simd;
+
+// The rows 1 to 3 of the coefficients, for one atom (T = double) or four
+// (T = d4), read once before the loop.
+template <class T> struct Rows {
+  T a11, a12, a13, a14, a15, a22, a23, a24, a25, a33, a34, a35;
+};
+
+template <class T> ZC_LANES Rows<T> rows(const double (&a)[6][6]) {
+  auto w = [](double c) { return T{} + c; };
+  return Rows<T>{w(a[1][1]), w(a[1][2]), w(a[1][3]), w(a[1][4]), w(a[1][5]), w(a[2][2]),
+                 w(a[2][3]), w(a[2][4]), w(a[2][5]), w(a[3][3]), w(a[3][4]), w(a[3][5])};
 }
 
-inline void correctone(int i, double c1, double c2, double c3, const double* f, const double* p,
-                       double* x, double* v, double* a3) {
-  const double d = f[i] - p[i];
-  x[i] = x[i] + c1 * d;
-  v[i] = v[i] + c2 * d;
-  a3[i] = p[i] + c3 * d;
+template <class T>
+ZC_LANES void predictone(const Rows<T>& a, T xi, T vi, T h1, T h2, T h3, T& x, T& v, T& p) {
+  x = a.a11 * xi + a.a12 * vi + a.a13 * h3 + a.a14 * h2 + a.a15 * h1;
+  v = a.a22 * vi + a.a23 * h3 + a.a24 * h2 + a.a25 * h1;
+  p = a.a33 * h3 + a.a34 * h2 + a.a35 * h1;
 }
 
-#if defined(ZC_GEAR_AVX2)
+template <class T>
+ZC_LANES void correctone(double c1, double c2, double c3, T f, T p, T& x, T& v, T& a3) {
+  const T d = f - p;
+  x = x + c1 * d;
+  v = v + c2 * d;
+  a3 = p + c3 * d;
+}
 
-#define ZC_AVX2 __attribute__((target("avx2")))
-
-ZC_AVX2 inline __m256d mul(double c, __m256d b) { return _mm256_mul_pd(_mm256_set1_pd(c), b); }
-
-ZC_AVX2 void avx2predict(int n, const double (&a)[6][6], double* x, double* v, double* a1,
-                         double* a2, const double* a3, double* p) {
+ZC_LANES void predict(int n, const double (&af)[6][6], double* x, double* v, double* a1, double* a2,
+                      const double* a3, double* p) {
+  const Rows<d4> a = rows<d4>(af);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m256d xi = _mm256_loadu_pd(x + i), vi = _mm256_loadu_pd(v + i);
-    const __m256d h1 = _mm256_loadu_pd(a1 + i), h2 = _mm256_loadu_pd(a2 + i);
-    const __m256d h3 = _mm256_loadu_pd(a3 + i);
-    __m256d t = _mm256_add_pd(mul(a[1][1], xi), mul(a[1][2], vi));
-    t = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(t, mul(a[1][3], h3)), mul(a[1][4], h2)),
-                      mul(a[1][5], h1));
-    _mm256_storeu_pd(x + i, t);
-    t = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(mul(a[2][2], vi), mul(a[2][3], h3)),
-                                    mul(a[2][4], h2)),
-                      mul(a[2][5], h1));
-    _mm256_storeu_pd(v + i, t);
-    t = _mm256_add_pd(_mm256_add_pd(mul(a[3][3], h3), mul(a[3][4], h2)), mul(a[3][5], h1));
-    _mm256_storeu_pd(p + i, t);
-    _mm256_storeu_pd(a1 + i, h2);
-    _mm256_storeu_pd(a2 + i, h3);
+    const d4 h2 = load(a2 + i), h3 = load(a3 + i);
+    d4 xi, vi, pi;
+    predictone(a, load(x + i), load(v + i), load(a1 + i), h2, h3, xi, vi, pi);
+    store(x + i, xi);
+    store(v + i, vi);
+    store(p + i, pi);
+    store(a1 + i, h2);
+    store(a2 + i, h3);
   }
-  for (; i < n; ++i) predictone(i, a, x, v, a1, a2, a3, p);
+  const Rows<double> b = rows<double>(af);
+  for (; i < n; ++i) {
+    const double h2 = a2[i], h3 = a3[i];
+    predictone(b, x[i], v[i], a1[i], h2, h3, x[i], v[i], p[i]);
+    a1[i] = h2;
+    a2[i] = h3;
+  }
+}
+
+ZC_LANES void correct(int n, double c1, double c2, double c3, const double* f, const double* p,
+                      double* x, double* v, double* a3) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    d4 xi = load(x + i), vi = load(v + i), ai;
+    correctone(c1, c2, c3, load(f + i), load(p + i), xi, vi, ai);
+    store(x + i, xi);
+    store(v + i, vi);
+    store(a3 + i, ai);
+  }
+  for (; i < n; ++i) correctone(c1, c2, c3, f[i], p[i], x[i], v[i], a3[i]);
+}
+
+#if defined(ZC_AVX2_BUILD)
+ZC_AVX2 void avx2predict(int n, const double (&a)[6][6], double* x, double* v, double* a1, double* a2,
+                         const double* a3, double* p) {
+  predict(n, a, x, v, a1, a2, a3, p);
 }
 
 ZC_AVX2 void avx2correct(int n, double c1, double c2, double c3, const double* f, const double* p,
                          double* x, double* v, double* a3) {
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d pi = _mm256_loadu_pd(p + i);
-    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(f + i), pi);
-    _mm256_storeu_pd(x + i, _mm256_add_pd(_mm256_loadu_pd(x + i), mul(c1, d)));
-    _mm256_storeu_pd(v + i, _mm256_add_pd(_mm256_loadu_pd(v + i), mul(c2, d)));
-    _mm256_storeu_pd(a3 + i, _mm256_add_pd(pi, mul(c3, d)));
-  }
-  for (; i < n; ++i) correctone(i, c1, c2, c3, f, p, x, v, a3);
+  correct(n, c1, c2, c3, f, p, x, v, a3);
 }
-
-const bool kAvx2 = __builtin_cpu_supports("avx2");
-
 #endif
 
 } // namespace
 
 void gearpredict(int n, const double (&af)[6][6], double* x, double* v, double* a1, double* a2,
                  const double* a3, double* p) {
-#if defined(ZC_GEAR_AVX2)
-  if (kAvx2) return avx2predict(n, af, x, v, a1, a2, a3, p);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2predict(n, af, x, v, a1, a2, a3, p);
 #endif
-  for (int i = 0; i < n; ++i) predictone(i, af, x, v, a1, a2, a3, p);
+  predict(n, af, x, v, a1, a2, a3, p);
 }
 
 void gearcorrect(int n, double c1, double c2, double c3, const double* f, const double* p,
                  double* x, double* v, double* a3) {
-#if defined(ZC_GEAR_AVX2)
-  if (kAvx2) return avx2correct(n, c1, c2, c3, f, p, x, v, a3);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2correct(n, c1, c2, c3, f, p, x, v, a3);
 #endif
-  for (int i = 0; i < n; ++i) correctone(i, c1, c2, c3, f, p, x, v, a3);
+  correct(n, c1, c2, c3, f, p, x, v, a3);
 }
 
 } // namespace zc

@@ -10,6 +10,7 @@
 
 #include "cutoff.h"
 #include "image4.h"
+#include "kernels.h"
 #include "lines4.h"
 #include "lj.h"
 #include "pow6.h"
@@ -336,8 +337,6 @@ __attribute__((target("avx2,fma"))) void avx2copper(const CuTerm& t, bool stress
   redo.run(out, [&](int h, double r, double y) { copper1(out, h, r, y, t, stress); });
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-
 #endif
 
 // The ordered sums. The list runs by first atom and the second is never the
@@ -432,7 +431,7 @@ void ljcarbonpairs(int n, const int* a, const int* b, const Line* pos, const Cel
   const Cut k{rcsq, 0.0, false};
   out.two = false;
 #if defined(ZC_POW6_FMA)
-  if (kAvx2) {
+  if (kernelbuild() == Build::avx2) {
     avx2select(n, a, b, pos, c, k, out);
     return avx2carbon(alj, blj, stress, out);
   }
@@ -449,7 +448,7 @@ void ljcopperpairs(int n, const int* a, const int* b, const Line* pos, const Cel
   const Cut k{rcsq, rcusq, true};
   out.two = true;
 #if defined(ZC_POW6_FMA)
-  if (kAvx2) {
+  if (kernelbuild() == Build::avx2) {
     avx2select(n, a, b, pos, c, k, out);
     copperconsts(out, t);
     return avx2copper(t, stress, out);
@@ -465,7 +464,7 @@ void ljcopperpairs(int n, const int* a, const int* b, const Line* pos, const Cel
 
 double ljsums(const LjKept& k, double sum, Line* acc, StressLine* sacc, LjHold& hold) {
 #if defined(ZC_POW6_FMA)
-  if (kAvx2) {
+  if (kernelbuild() == Build::avx2) {
     if (k.two)
       return sacc ? avx2sums<true, true>(k, sum, acc, sacc, hold)
                   : avx2sums<false, true>(k, sum, acc, sacc, hold);

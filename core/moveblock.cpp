@@ -1,9 +1,9 @@
-// The scalar form and, on x86-64 processors with AVX2 under GCC or Clang, a
-// four-wide form chosen at start-up: the same displacements and the same
-// comparisons, so the same answer.
+// One source, four atoms at a time (simd4.h), built twice (kernels.h): the
+// displacements and comparisons of the atom-by-atom form, so the same answer.
 #include "moveblock.h"
 
-#include "image4.h"
+#include "kernels.h"
+#include "simd4.h"
 
 namespace zc {
 
@@ -26,42 +26,50 @@ bool scalarmoved(int n, const double* x, const double* y, const double* z, const
   return false;
 }
 
-#if defined(ZC_IMAGE4)
-
-#define ZC_AVX2 __attribute__((target("avx2")))
-
-ZC_AVX2 bool avx2moved(int n, const double* x, const double* y, const double* z,
-                       const double* x0, const double* y0, const double* z0, const Cell& c,
-                       double lim2, bool nanmoves) {
-  const __m256d lim = _mm256_set1_pd(lim2);
-  __m256d any = _mm256_setzero_pd();
+// Four atoms at a time, then the rest one by one; the comparison chosen
+// outside the loop.
+template <bool NanMoves>
+ZC_LANES bool moved(int n, const double* x, const double* y, const double* z, const double* x0,
+                    const double* y0, const double* z0, const Cell& c, double lim2) {
+  using namespace simd;
+  const Axis ax = axis(c.Lx, c.px), ay = axis(c.Ly, c.py), az = axis(c.Lz, c.pz);
+  const d4 lim = splat(lim2);
+  m4 any = {};
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m256d dx = image4(_mm256_sub_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(x0 + i)), c.Lx, c.px);
-    const __m256d dy = image4(_mm256_sub_pd(_mm256_loadu_pd(y + i), _mm256_loadu_pd(y0 + i)), c.Ly, c.py);
-    const __m256d dz = image4(_mm256_sub_pd(_mm256_loadu_pd(z + i), _mm256_loadu_pd(z0 + i)), c.Lz, c.pz);
-    const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
-                                     _mm256_mul_pd(dz, dz));
-    // Not (d2 <= lim), unordered: NaN counts; or d2 > lim, ordered: it does not.
-    any = _mm256_or_pd(any, nanmoves ? _mm256_cmp_pd(d2, lim, _CMP_NLE_UQ)
-                                     : _mm256_cmp_pd(d2, lim, _CMP_GT_OQ));
+    const d4 dx = image(load(x + i) - load(x0 + i), ax);
+    const d4 dy = image(load(y + i) - load(y0 + i), ay);
+    const d4 dz = image(load(z + i) - load(z0 + i), az);
+    const d4 d2 = dx * dx + dy * dy + dz * dz;
+    if constexpr (NanMoves)
+      any |= ~(d2 <= lim);
+    else
+      any |= d2 > lim;
   }
-  if (_mm256_movemask_pd(any) != 0) return true;
-  return scalarmoved(n - i, x + i, y + i, z + i, x0 + i, y0 + i, z0 + i, c, lim2, nanmoves);
+  if (simd::any(any)) return true;
+  return scalarmoved(n - i, x + i, y + i, z + i, x0 + i, y0 + i, z0 + i, c, lim2, NanMoves);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+ZC_LANES bool moved(int n, const double* x, const double* y, const double* z, const double* x0,
+                    const double* y0, const double* z0, const Cell& c, double lim2, bool nanmoves) {
+  return nanmoves ? moved<true>(n, x, y, z, x0, y0, z0, c, lim2) : moved<false>(n, x, y, z, x0, y0, z0, c, lim2);
+}
 
+#if defined(ZC_AVX2_BUILD)
+ZC_AVX2 bool avx2moved(int n, const double* x, const double* y, const double* z, const double* x0,
+                       const double* y0, const double* z0, const Cell& c, double lim2, bool nanmoves) {
+  return moved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);
+}
 #endif
 
 } // namespace
 
 bool movedbeyond(int n, const double* x, const double* y, const double* z, const double* x0,
                  const double* y0, const double* z0, const Cell& c, double lim2, bool nanmoves) {
-#if defined(ZC_IMAGE4)
-  if (kAvx2) return avx2moved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2moved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);
 #endif
-  return scalarmoved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);
+  return moved(n, x, y, z, x0, y0, z0, c, lim2, nanmoves);
 }
 
 } // namespace zc

@@ -1,16 +1,11 @@
-// The scalar forms and, on x86-64 processors with AVX2 under GCC or Clang,
-// four-wide forms chosen at start-up. Both do the same IEEE operations on each
-// pair (contraction stays off), so their results agree to the bit.
+// One source, four pairs at a time (simd4.h), built twice (kernels.h): the
+// IEEE operations of the pair-by-pair forms on each pair, which the tails run.
 #include "pairblock.h"
 
 #include <cmath>
 
-#include "image4.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZC_PAIR_AVX2 1
-#include <immintrin.h>
-#endif
+#include "kernels.h"
+#include "simd4.h"
 
 namespace zc {
 
@@ -35,69 +30,68 @@ void scalarunit(int n, const double* dx, const double* dy, const double* dz, con
   }
 }
 
-#if defined(ZC_PAIR_AVX2)
-
-// x[i] for four indices, loaded one by one: faster than the gather
-// instruction on the processors measured.
-__attribute__((target("avx2"))) inline __m256d gather4(const double* x, const int* i) {
-  return _mm256_set_pd(x[i[3]], x[i[2]], x[i[1]], x[i[0]]);
-}
-
-__attribute__((target("avx2"))) void avx2separations(int n, const int* a, const int* b, const Cell& c,
-                                                     double* dx, double* dy, double* dz, double* r2) {
+ZC_LANES void blockseparations(int n, const int* a, const int* b, const Cell& c, double* dx,
+                              double* dy, double* dz, double* r2) {
+  using namespace simd;
   const double *x = sim.X, *y = sim.Y, *z = sim.Z;
+  const Axis ax = axis(c.Lx, c.px), ay = axis(c.Ly, c.py), az = axis(c.Lz, c.pz);
   int p = 0;
   for (; p + 4 <= n; p += 4) {
     const int *ia = a + p, *ib = b + p;
-    const __m256d ex = image4(_mm256_sub_pd(gather4(x, ib), gather4(x, ia)), c.Lx, c.px);
-    const __m256d ey = image4(_mm256_sub_pd(gather4(y, ib), gather4(y, ia)), c.Ly, c.py);
-    const __m256d ez = image4(_mm256_sub_pd(gather4(z, ib), gather4(z, ia)), c.Lz, c.pz);
-    _mm256_storeu_pd(dx + p, ex);
-    _mm256_storeu_pd(dy + p, ey);
-    _mm256_storeu_pd(dz + p, ez);
-    const __m256d s = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)),
-                                    _mm256_mul_pd(ez, ez));
-    _mm256_storeu_pd(r2 + p, s);
+    const d4 ex = image(gather(x, ib) - gather(x, ia), ax);
+    const d4 ey = image(gather(y, ib) - gather(y, ia), ay);
+    const d4 ez = image(gather(z, ib) - gather(z, ia), az);
+    store(dx + p, ex);
+    store(dy + p, ey);
+    store(dz + p, ez);
+    store(r2 + p, ex * ex + ey * ey + ez * ez);
   }
   scalarseparations(n - p, a + p, b + p, c, dx + p, dy + p, dz + p, r2 + p);
 }
 
-__attribute__((target("avx2"))) void avx2unit(int n, const double* dx, const double* dy,
-                                              const double* dz, const double* r2, double* r,
-                                              double* inv, double* ux, double* uy, double* uz) {
-  const __m256d one = _mm256_set1_pd(1.0);
+ZC_LANES void blockunit(int n, const double* dx, const double* dy, const double* dz, const double* r2,
+                       double* r, double* inv, double* ux, double* uy, double* uz) {
+  using namespace simd;
   int p = 0;
   for (; p + 4 <= n; p += 4) {
-    const __m256d s = _mm256_sqrt_pd(_mm256_loadu_pd(r2 + p));
-    _mm256_storeu_pd(r + p, s);
-    _mm256_storeu_pd(inv + p, _mm256_div_pd(one, s));
-    _mm256_storeu_pd(ux + p, _mm256_div_pd(_mm256_loadu_pd(dx + p), s));
-    _mm256_storeu_pd(uy + p, _mm256_div_pd(_mm256_loadu_pd(dy + p), s));
-    _mm256_storeu_pd(uz + p, _mm256_div_pd(_mm256_loadu_pd(dz + p), s));
+    const d4 s = sqrt(load(r2 + p));
+    store(r + p, s);
+    store(inv + p, 1.0 / s);
+    store(ux + p, load(dx + p) / s);
+    store(uy + p, load(dy + p) / s);
+    store(uz + p, load(dz + p) / s);
   }
   scalarunit(n - p, dx + p, dy + p, dz + p, r2 + p, r + p, inv + p, ux + p, uy + p, uz + p);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+#if defined(ZC_AVX2_BUILD)
+ZC_AVX2 void avx2separations(int n, const int* a, const int* b, const Cell& c, double* dx, double* dy,
+                             double* dz, double* r2) {
+  blockseparations(n, a, b, c, dx, dy, dz, r2);
+}
 
+ZC_AVX2 void avx2unit(int n, const double* dx, const double* dy, const double* dz, const double* r2,
+                      double* r, double* inv, double* ux, double* uy, double* uz) {
+  blockunit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
+}
 #endif
 
 } // namespace
 
 void separations(int n, const int* a, const int* b, const Cell& c, double* dx, double* dy,
                  double* dz, double* r2) {
-#if defined(ZC_PAIR_AVX2)
-  if (kAvx2) return avx2separations(n, a, b, c, dx, dy, dz, r2);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2separations(n, a, b, c, dx, dy, dz, r2);
 #endif
-  scalarseparations(n, a, b, c, dx, dy, dz, r2);
+  blockseparations(n, a, b, c, dx, dy, dz, r2);
 }
 
 void unitvectors(int n, const double* dx, const double* dy, const double* dz, const double* r2,
                  double* r, double* inv, double* ux, double* uy, double* uz) {
-#if defined(ZC_PAIR_AVX2)
-  if (kAvx2) return avx2unit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2unit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
 #endif
-  scalarunit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
+  blockunit(n, dx, dy, dz, r2, r, inv, ux, uy, uz);
 }
 
 } // namespace zc

@@ -4,6 +4,7 @@
 #include "pairscan.h"
 
 #include "image4.h"
+#include "kernels.h"
 
 namespace zc {
 
@@ -79,8 +80,6 @@ __attribute__((target("avx2"))) int avx2scan(int n, const Cell& c, const bool* k
   return m;
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
-
 #endif
 
 } // namespace
@@ -89,7 +88,7 @@ int pairscan(int n, const Cell& c, const bool* keep, double reach2, bool strict,
              int had, bool& changed) {
   int m;
 #if defined(ZC_IMAGE4)
-  if (kAvx2)
+  if (kernelbuild() == Build::avx2)
     m = avx2scan(n, c, keep, reach2, strict, oj, ok, had, changed);
   else
 #endif

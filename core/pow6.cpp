@@ -1,16 +1,14 @@
-// The fused multiply-add form of pow6 (pow6.h), chosen at start-up.
+// The fused multiply-add form of pow6 (pow6.h).
 #include "pow6.h"
 
 #if defined(ZC_POW6_FMA)
 
 namespace zc {
 
-const bool kPow6Fma = __builtin_cpu_supports("fma");
-
 // Contraction stays off here as everywhere: only the explicit fused
 // operations below are fused, and each gives an exact product residual.
 __attribute__((target("fma"))) double pow6fma(double r) {
-  if (r > 1e-40 && r < 1e40) {
+  if (r >= pow6detail::kLeast) {
     const double p2 = r * r, e2 = __builtin_fma(r, r, -p2);
     const double t1 = p2 * r, e1 = __builtin_fma(p2, r, -t1);
     const double c3 = e1 + e2 * r;

@@ -1,16 +1,19 @@
 // crpowi(r, 6) (crmath.h: correctly rounded), bit for bit, at a fraction of
 // its cost: r^6 formed in double-double arithmetic with exact products
 // (Dekker's, or the fused multiply-add's on processors that have it: the
-// same values), whose relative error is below 2^-100. When the exact r^6
-// lies within 0.498 ulp of the rounded sum y (not a power of two, whose
-// neighbours are unevenly spaced) y is the double nearest to it; the rare
-// values near a rounding midpoint take crpowi itself.
+// same values), whose relative error is below 2^-100, decided by the
+// rounding test of nearest.h; the rare values near a rounding midpoint take
+// crpowi itself. The bound needs every product's residual exact: for
+// r >= 2^-160 every product is at least r^6 >= 2^-960, far above the 2^-969
+// below which a residual can fall among the subnormals (smaller r, whose r^6
+// rounds among them, do give wrong values). No upper limit is needed: where a
+// product overflows, y is infinite or NaN, which the rounding test refuses.
+// Negative r take crpowi too.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
-
 #include "crmath.h"
+#include "kernels.h"
+#include "nearest.h"
 
 namespace zc {
 
@@ -18,33 +21,24 @@ namespace pow6detail {
 
 using crdetail::twoprod;
 
-// Whether |l| <= 0.498 ulp of y, y not a power of two: then y is the double
-// nearest to y + l, and to the exact value, 2^-100 relative from it.
-inline bool certain(double y, double l) {
-  if (crdetail::slowonly) return false;
-  std::uint64_t bits;
-  std::memcpy(&bits, &y, sizeof bits);
-  if ((bits & 0xfffffffffffffULL) == 0) return false;
-  const std::uint64_t up = bits + 1;
-  double next;
-  std::memcpy(&next, &up, sizeof next);
-  return (l < 0 ? -l : l) <= 0.498 * (next - y);
-}
+// The rounding test of nearest.h: y + l lies within 2^-100 of r^6 relative.
+inline bool certain(double y, double l) { return nearestsure(y, l); }
+
+// The least r the bound covers.
+inline constexpr double kLeast = 0x1p-160;
 
 } // namespace pow6detail
 
-// The fused multiply-add form, on processors that have it.
+// The fused multiply-add form, in the AVX2 build (kernels.h).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZC_POW6_FMA 1
-extern const bool kPow6Fma;
 double pow6fma(double r);
 #endif
 
 // The portable form: Dekker's exact products.
 inline double pow6dekker(double r) {
   using pow6detail::twoprod;
-  // Far from overflow, underflow and subnormal results.
-  if (r > 1e-40 && r < 1e40) {
+  if (r >= pow6detail::kLeast) {
     double p2, e2;
     twoprod(r, r, p2, e2);
     double t1, e1;
@@ -62,7 +56,7 @@ inline double pow6dekker(double r) {
 
 inline double pow6(double r) {
 #if defined(ZC_POW6_FMA)
-  if (kPow6Fma) return pow6fma(r);
+  if (kernelbuild() == Build::avx2) return pow6fma(r);
 #endif
   return pow6dekker(r);
 }

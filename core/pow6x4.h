@@ -2,6 +2,7 @@
 // x86-64 processors with AVX2 and FMA (pow6.h has the scalar forms).
 #pragma once
 
+#include "nearest.h"
 #include "pow6.h"
 
 #if defined(ZC_POW6_FMA)
@@ -13,10 +14,8 @@ namespace zc {
 // returned mask. With exact products (the fused residuals), r^3 is exactly
 // t1 + e1 + e2 r, and r^6 = t1^2 + 2 t1 c3 + c3^2 with c3 = e1 + e2 r; each
 // rounding of c3, of c6 and the dropped c3^2 is below 2^-104 of r^6, so
-// y + l6 (exact, as s dominates c6) is within 2^-49 ulp of r^6, as long as
-// no product underflows or overflows: 2^-8 <= r <= 2^8 keeps far from both.
-// An exact r^6 within 0.498 + 2^-49 ulp of a double y (not a power of two)
-// has y for its nearest double.
+// y + l6 (exact, as s dominates c6) is within 2^-49 ulp of r^6 for the r
+// that pow6.h's bound covers; the rounding test is nearest.h's.
 __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncertain) {
   const __m256d p2 = _mm256_mul_pd(r, r), e2 = _mm256_fmsub_pd(r, r, p2);
   const __m256d t1 = _mm256_mul_pd(p2, r), e1 = _mm256_fmsub_pd(p2, r, t1);
@@ -25,18 +24,10 @@ __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncert
   const __m256d c6 = _mm256_fmadd_pd(_mm256_add_pd(t1, t1), c3, e);
   const __m256d y = _mm256_add_pd(s, c6);
   const __m256d l6 = _mm256_sub_pd(c6, _mm256_sub_pd(y, s));
-  // The ulp of y, as the distance to the next double up.
-  const __m256i bits = _mm256_castpd_si256(y);
-  const __m256d next = _mm256_castsi256_pd(_mm256_add_epi64(bits, _mm256_set1_epi64x(1)));
-  const __m256d ulp = _mm256_sub_pd(next, y);
-  const __m256d absl = _mm256_andnot_pd(_mm256_set1_pd(-0.0), l6);
-  __m256d ok = _mm256_cmp_pd(absl, _mm256_mul_pd(_mm256_set1_pd(0.498), ulp), _CMP_LE_OQ);
-  ok = _mm256_and_pd(ok, _mm256_cmp_pd(r, _mm256_set1_pd(0x1p-8), _CMP_GE_OQ));
-  ok = _mm256_and_pd(ok, _mm256_cmp_pd(r, _mm256_set1_pd(0x1p8), _CMP_LE_OQ));
-  const __m256i mant = _mm256_and_si256(bits, _mm256_set1_epi64x(0xfffffffffffffLL));
-  const __m256i pow2 = _mm256_cmpeq_epi64(mant, _mm256_setzero_si256());
-  ok = _mm256_andnot_pd(_mm256_castsi256_pd(pow2), ok);
-  uncertain = crdetail::slowonly ? 0xf : ~_mm256_movemask_pd(ok) & 0xf;
+  const __m256d sure = reinterpret_cast<__m256d>(
+      nearestsure(reinterpret_cast<simd::d4>(y), reinterpret_cast<simd::d4>(l6)));
+  const __m256d inrange = _mm256_cmp_pd(r, _mm256_set1_pd(pow6detail::kLeast), _CMP_GE_OQ);
+  uncertain = ~_mm256_movemask_pd(_mm256_and_pd(sure, inrange)) & 0xf;
   return y;
 }
 

@@ -1,31 +1,58 @@
-// The component-by-component forms and, on x86-64 processors with AVX2 under
-// GCC or Clang, packed forms chosen at start-up: the same IEEE operations on
-// every component in the same order.
+// A record's components as two four-wide values, xx yy zz xy and yz zx with
+// the two spares, each the product the component-by-component formula
+// writes, in its order. The bonds' sums are one source (simd4.h), built twice
+// (kernels.h). The triplets' AVX2 form is written with intrinsics: the
+// compiler builds each permuted vector from scalars instead of permuting one,
+// and the portable source measured 10 % slower (bench_kernels.cpp,
+// BM_TripletStresses: 8.5-9.0 against 7.2-7.9 us); the other builds take the
+// component-by-component loop.
 #include "stressscatter.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define ZC_STRESS_AVX2 1
 #include <immintrin.h>
 #endif
+
+#include "kernels.h"
+#include "simd4.h"
 
 namespace zc {
 
 namespace {
 
-// The component pairs (alpha, beta) of xx yy zz xy yz zx.
-constexpr int kAlpha[6] = {0, 1, 2, 0, 1, 2}, kBeta[6] = {0, 1, 2, 1, 2, 0};
+using namespace simd;
 
-void plainpairs(const PairForces& p, double* s) {
+// A vector (x, y, z, ..) as the two factors of the products, in the order of
+// the components: (x, y, z, x) (x, y, z, y), then (y, z, x, x) (z, x, x, x).
+struct Factors {
+  d4 a1, b1, a2, b2;
+};
+
+ZC_LANES Factors factors(d4 v) {
+  return Factors{__builtin_shufflevector(v, v, 0, 1, 2, 0), __builtin_shufflevector(v, v, 0, 1, 2, 1),
+                 __builtin_shufflevector(v, v, 1, 2, 0, 0), __builtin_shufflevector(v, v, 2, 0, 0, 0)};
+}
+
+ZC_LANES void addto(double* s, d4 lo, d4 hi) {
+  store(s, load(s) + lo);
+  store(s + 4, load(s + 4) + hi);
+}
+
+ZC_LANES void pairs(const PairForces& p, double* s) {
   for (int b = 0; b < p.nb; ++b) {
-    const double* d = p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b;
+    const Factors d = factors(load(p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b));
     const double g = p.g[b];
-    for (int c = 0; c < 6; ++c) {
-      const double e = d[kAlpha[c]] * g * d[kBeta[c]];
-      s[kStressRec * p.il[b] + c] += e;
-      s[kStressRec * p.jl[b] + c] += e;
-    }
+    const d4 lo = d.a1 * g * d.b1, hi = d.a2 * g * d.b2;
+    addto(s + kStressRec * p.il[b], lo, hi);
+    addto(s + kStressRec * p.jl[b], lo, hi);
   }
 }
+
+ZC_LANES void clear(int n, double* s) {
+  for (int a = 0; a < 2 * n; ++a) store(s + 4 * a, d4{});
+}
+
+// The component pairs (alpha, beta) of xx yy zz xy yz zx.
+constexpr int kAlpha[6] = {0, 1, 2, 0, 1, 2}, kBeta[6] = {0, 1, 2, 1, 2, 0};
 
 // m (qa a_alpha a_beta + qb b_alpha b_beta) for every component.
 inline void tripterm(double* o, double m, double qa, const double* a, double qb, const double* b) {
@@ -33,7 +60,7 @@ inline void tripterm(double* o, double m, double qa, const double* a, double qb,
     o[c] = m * (qa * a[kAlpha[c]] * a[kBeta[c]] + qb * b[kAlpha[c]] * b[kBeta[c]]);
 }
 
-void plaintriplets(const TripStress& t, double* s) {
+void triplets(const TripStress& t, double* s) {
   for (std::size_t q = 0; q < t.n; ++q) {
     const int eu = t.eu[q], ev = t.ev[q];
     const double u[3] = {t.x[eu], t.y[eu], t.z[eu]}, v[3] = {t.x[ev], t.y[ev], t.z[ev]};
@@ -51,35 +78,18 @@ void plaintriplets(const TripStress& t, double* s) {
   }
 }
 
-#if defined(ZC_STRESS_AVX2)
+#if defined(ZC_AVX2_BUILD)
+ZC_AVX2 void avx2clear(int n, double* s) { clear(n, s); }
+ZC_AVX2 void avx2pairs(const PairForces& p, double* s) { pairs(p, s); }
 
-#define ZC_AVX2 __attribute__((target("avx2")))
-
-// A vector (x, y, z, x) as the two factors of the products, in the order
-// of the components: (x, y, z, x) (x, y, z, y) and (y, z, .., ..) (z, x, .., ..).
-struct Factors {
-  __m256d a1, b1, a2, b2;
-};
-
-ZC_AVX2 inline Factors factors(__m256d v) {
+ZC_AVX2 inline Factors factors4(__m256d v) {
   return Factors{_mm256_permute4x64_pd(v, 0x24), _mm256_permute4x64_pd(v, 0x64),
                  _mm256_permute4x64_pd(v, 0x09), _mm256_permute4x64_pd(v, 0x02)};
 }
 
-ZC_AVX2 inline void addto(double* s, __m256d lo, __m256d hi) {
+ZC_AVX2 inline void addto4(double* s, __m256d lo, __m256d hi) {
   _mm256_storeu_pd(s, _mm256_add_pd(_mm256_loadu_pd(s), lo));
   _mm256_storeu_pd(s + 4, _mm256_add_pd(_mm256_loadu_pd(s + 4), hi));
-}
-
-ZC_AVX2 void avx2pairs(const PairForces& p, double* s) {
-  for (int b = 0; b < p.nb; ++b) {
-    const Factors d = factors(_mm256_loadu_pd(p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b));
-    const __m256d g = _mm256_set1_pd(p.g[b]);
-    const __m256d lo = _mm256_mul_pd(_mm256_mul_pd(d.a1, g), d.b1);
-    const __m256d hi = _mm256_mul_pd(_mm256_mul_pd(d.a2, g), d.b2);
-    addto(s + kStressRec * p.il[b], lo, hi);
-    addto(s + kStressRec * p.jl[b], lo, hi);
-  }
 }
 
 ZC_AVX2 inline void term(double* s, __m256d m, __m256d qa, const Factors& a, __m256d qb,
@@ -88,7 +98,7 @@ ZC_AVX2 inline void term(double* s, __m256d m, __m256d qa, const Factors& a, __m
                                                     _mm256_mul_pd(_mm256_mul_pd(qb, b.a1), b.b1)));
   const __m256d hi = _mm256_mul_pd(m, _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(qa, a.a2), a.b2),
                                                     _mm256_mul_pd(_mm256_mul_pd(qb, b.a2), b.b2)));
-  addto(s, lo, hi);
+  addto4(s, lo, hi);
 }
 
 ZC_AVX2 void avx2triplets(const TripStress& t, double* s) {
@@ -97,7 +107,7 @@ ZC_AVX2 void avx2triplets(const TripStress& t, double* s) {
     const int eu = t.eu[q], ev = t.ev[q];
     const __m256d u = _mm256_set_pd(0.0, t.z[eu], t.y[eu], t.x[eu]);
     const __m256d v = _mm256_set_pd(0.0, t.z[ev], t.y[ev], t.x[ev]);
-    const Factors fu = factors(u), fv = factors(v), fw = factors(_mm256_sub_pd(v, u));
+    const Factors fu = factors4(u), fv = factors4(v), fw = factors4(_mm256_sub_pd(v, u));
     const __m256d m = _mm256_xor_pd(_mm256_broadcast_sd(t.jf + t.side[q]), sign);
     const __m256d qij = _mm256_broadcast_sd(t.qij + q), qik = _mm256_broadcast_sd(t.qik + q);
     const __m256d qjk = _mm256_broadcast_sd(t.qjk + q);
@@ -107,35 +117,29 @@ ZC_AVX2 void avx2triplets(const TripStress& t, double* s) {
   }
 }
 
-ZC_AVX2 void avx2clear(int n, double* s) {
-  for (int a = 0; a < 2 * n; ++a) _mm256_storeu_pd(s + 4 * a, _mm256_setzero_pd());
-}
-
-const bool kAvx2 = __builtin_cpu_supports("avx2");
-
 #endif
 
 } // namespace
 
 void clearstresses(int n, double* s) {
-#if defined(ZC_STRESS_AVX2)
-  if (kAvx2) return avx2clear(n, s);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2clear(n, s);
 #endif
-  for (int a = 0; a < kStressRec * n; ++a) s[a] = 0.0;
+  clear(n, s);
 }
 
 void pairstresses(const PairForces& p, double* s) {
-#if defined(ZC_STRESS_AVX2)
-  if (kAvx2) return avx2pairs(p, s);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2pairs(p, s);
 #endif
-  plainpairs(p, s);
+  pairs(p, s);
 }
 
 void tripletstresses(const TripStress& t, double* s) {
-#if defined(ZC_STRESS_AVX2)
-  if (kAvx2) return avx2triplets(t, s);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2triplets(t, s);
 #endif
-  plaintriplets(t, s);
+  triplets(t, s);
 }
 
 } // namespace zc

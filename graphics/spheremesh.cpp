@@ -17,10 +17,8 @@
 #include "visibletris.h"
 #include "workpool.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZC_SPHERE_AVX2 1
-#include <immintrin.h>
-#endif
+#include "kernels.h"
+#include "simd4.h"
 
 namespace zc {
 
@@ -122,61 +120,53 @@ __attribute__((always_inline)) inline void scalarrow(const Verts& o, int i, int 
   }
 }
 
-#if defined(ZC_SPHERE_AVX2)
-
-// The same IEEE operations four corners at a time: (r1 sin t) cos p, the
-// quotients, and the conversions to float rounding to nearest.
-__attribute__((target("avx2"))) void avx2row(const Verts& o, int i, double r1, double r2, double r3) {
+// The same IEEE operations four corners at a time (simd4.h): (r1 sin t)
+// cos p, the quotients, and the conversions to float rounding to nearest.
+ZC_LANES void rows4(const Verts& o, int i, double r1, double r2, double r3) {
+  using namespace simd;
+  typedef float f4 __attribute__((vector_size(16)));
   const int n = mesh.n, cols = 2 * n + 1;
   const double q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
-  const __m256d a = _mm256_set1_pd(r1 * mesh.sint[i]), b = _mm256_set1_pd(r2 * mesh.sint[i]);
+  const double a = r1 * mesh.sint[i], b = r2 * mesh.sint[i];
   const double z = r3 * mesh.cost[i];
   const GLfloat vz = static_cast<GLfloat>(z), nz = static_cast<GLfloat>(z / q3);
-  const __m256d vq1 = _mm256_set1_pd(q1), vq2 = _mm256_set1_pd(q2);
   int j = 0;
   for (; j + 4 <= cols; j += 4) {
-    const __m256d x = _mm256_mul_pd(a, _mm256_loadu_pd(mesh.cosp + j));
-    const __m256d y = _mm256_mul_pd(b, _mm256_loadu_pd(mesh.sinp + j));
-    const __m128 vx = _mm256_cvtpd_ps(x), vy = _mm256_cvtpd_ps(y);
-    const __m128 nx = _mm256_cvtpd_ps(_mm256_div_pd(x, vq1));
-    const __m128 ny = _mm256_cvtpd_ps(_mm256_div_pd(y, vq2));
-    alignas(16) float fx[4], fy[4], gx[4], gy[4];
-    _mm_store_ps(fx, vx);
-    _mm_store_ps(fy, vy);
-    _mm_store_ps(gx, nx);
-    _mm_store_ps(gy, ny);
+    const d4 x = a * load(mesh.cosp + j), y = b * load(mesh.sinp + j);
+    const f4 vx = __builtin_convertvector(x, f4), vy = __builtin_convertvector(y, f4);
+    const f4 nx = __builtin_convertvector(x / q1, f4), ny = __builtin_convertvector(y / q2, f4);
     const int k0 = at(n, i, j);
-    _mm256_storeu_pd(o.px + k0, _mm256_cvtps_pd(vx));
-    _mm256_storeu_pd(o.py + k0, _mm256_cvtps_pd(vy));
-    _mm256_storeu_pd(o.pz + k0, _mm256_set1_pd(vz));
+    store(o.px + k0, __builtin_convertvector(vx, d4));
+    store(o.py + k0, __builtin_convertvector(vy, d4));
+    store(o.pz + k0, splat(vz));
     for (int l = 0; l < 4; ++l) {
       GLfloat* v = o.vertex + 3 * (k0 + l);
       GLfloat* nv = o.normal + 3 * (k0 + l);
-      v[0] = fx[l];
-      v[1] = fy[l];
+      v[0] = vx[l];
+      v[1] = vy[l];
       v[2] = vz;
-      nv[0] = gx[l];
-      nv[1] = gy[l];
+      nv[0] = nx[l];
+      nv[1] = ny[l];
       nv[2] = nz;
     }
   }
   scalarrow(o, i, j, cols, r1, r2, r3);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
-
+#if defined(ZC_AVX2_BUILD)
+ZC_AVX2 void avx2rows(const Verts& o, int i, double r1, double r2, double r3) { rows4(o, i, r1, r2, r3); }
 #endif
 
 void build_into(const Verts& o, double r1, double r2, double r3) {
   const int n = mesh.n;
   for (int i = 0; i <= n; ++i) {
-#if defined(ZC_SPHERE_AVX2)
-    if (kAvx2) {
-      avx2row(o, i, r1, r2, r3);
+#if defined(ZC_AVX2_BUILD)
+    if (kernelbuild() == Build::avx2) {
+      avx2rows(o, i, r1, r2, r3);
       continue;
     }
 #endif
-    scalarrow(o, i, 0, 2 * n + 1, r1, r2, r3);
+    rows4(o, i, r1, r2, r3);
   }
   o.box[0] = o.box[1] = o.box[2] = 0;
   const int corners = (n + 1) * (2 * n + 1);

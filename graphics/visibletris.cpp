@@ -27,11 +27,16 @@
 // a mesh whose box comes near a clip plane is not filtered at all.
 //
 // The scalar forms and, on x86-64 with AVX2 under GCC or Clang, four-wide
-// forms chosen at start-up do the same IEEE operations on each triangle, so
-// they leave out the same triangles.
+// forms (the AVX2 build of kernels.h) do the same IEEE operations on each
+// triangle, so they leave out the same triangles. The four-wide forms are
+// written with intrinsics: a portable source (simd4.h) measured 14 % and
+// 31 % slower at 4 and 16 bands (bench_visible.cpp), the compiler taking the
+// rounding, the sign masks and the lane tests lane by lane.
 #include "visibletris.h"
 
 #include <cmath>
+
+#include "kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZC_VISIBLE_AVX2 1
@@ -314,21 +319,20 @@ __attribute__((target("avx2"))) void avx2kinds(const Map& f, int a, int b, int c
   if (j < n) scalarkinds(f, a, b, c, j, n, out, per);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-bool avx2 = kHasAvx2; // false in tests that want the scalar forms
+bool scalaronly = false; // set in tests that want the scalar forms
 
 #endif
 
 void corners(const Map& f, const SphereCorners& g, int nv) {
 #if defined(ZC_VISIBLE_AVX2)
-  if (avx2) return avx2corners(f, g, nv);
+  if (kernelbuild() == Build::avx2 && !scalaronly) return avx2corners(f, g, nv);
 #endif
   scalarcorners(f, g, 0, nv);
 }
 
 void kinds(const Map& f, int a, int b, int c, int n, unsigned char* out, int per) {
 #if defined(ZC_VISIBLE_AVX2)
-  if (avx2) return avx2kinds(f, a, b, c, n, out, per);
+  if (kernelbuild() == Build::avx2 && !scalaronly) return avx2kinds(f, a, b, c, n, out, per);
 #endif
   scalarkinds(f, a, b, c, 0, n, out, per);
 }
@@ -429,7 +433,7 @@ bool same_layout(int n, const GLushort* index) {
 
 void visible_scalar_only(bool on) {
 #if defined(ZC_VISIBLE_AVX2)
-  avx2 = kHasAvx2 && !on;
+  scalaronly = on;
 #else
   (void)on;
 #endif

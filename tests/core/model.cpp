@@ -1,13 +1,16 @@
 // Throw-away model directories for tests, and running a program in one.
 #include "model.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,7 +40,14 @@ struct Cwd {
 
 TempModel::TempModel(const Files& files) {
   std::string tmpl = (fs::temp_directory_path() / "zc-model-XXXXXX").string();
+#ifdef _WIN32
+  // No mkdtemp: random names until create_directory makes a new directory.
+  std::random_device rd;
+  do tmpl = (fs::temp_directory_path() / ("zc-model-" + std::to_string(rd()))).string();
+  while (!fs::create_directory(tmpl));
+#else
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+#endif
   dir_ = tmpl;
   fs::create_directory(fs::path(dir_) / "data");
   for (const auto& [name, text] : files) write(name, text);
@@ -69,7 +79,11 @@ RunResult run_in(const std::string& dir, const std::string& command) {
   std::string cmd = "cd '" + dir + "' && " + command + " >'" + out.string() + "' 2>'" +
                     err.string() + "'";
   int st = std::system(cmd.c_str());
+#ifdef _WIN32
+  r.status = st;
+#else
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+#endif
   r.out = slurp(out.string());
   r.err = slurp(err.string());
   fs::remove(out);

@@ -24,6 +24,7 @@
 #include "forcescatter.h"
 #include "gearblock.h"
 #include "tripblock.h"
+#include "builds.h"
 #include "samebits.h"
 
 using namespace zc;
@@ -34,7 +35,19 @@ using zctest::samebits;
 
 } // namespace
 
-TEST(PairBlock, SeparationsAndDirectionsMatchThePairByPairForms) {
+// Each kernel that has two builds, under both.
+class PairBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(PairBlock);
+class GearBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(GearBlock);
+class MoveBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(MoveBlock);
+class PairScan : public zctest::EachBuild {};
+ZC_EACH_BUILD(PairScan);
+class StressScatter : public zctest::EachBuild {};
+ZC_EACH_BUILD(StressScatter);
+
+TEST_P(PairBlock, SeparationsAndDirectionsMatchThePairByPairForms) {
   sim = State{};
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
@@ -197,7 +210,7 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
 
 // The Gear steps over a length that is not a multiple of four, with the
 // coefficients of a real time step, against the atom-by-atom formulas.
-TEST(GearBlock, PredictorAndCorrectorMatchTheAtomByAtomForm) {
+TEST_P(GearBlock, PredictorAndCorrectorMatchTheAtomByAtomForm) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int n = 13;
@@ -234,7 +247,7 @@ TEST(GearBlock, PredictorAndCorrectorMatchTheAtomByAtomForm) {
 // The displacement test against the atom-by-atom form: one atom moved, in
 // the four-wide part or the tail, past or within the limit, across a
 // periodic edge, or to NaN (which counts as moved only when asked).
-TEST(MoveBlock, AnswersAsTheAtomByAtomForm) {
+TEST_P(MoveBlock, AnswersAsTheAtomByAtomForm) {
   std::mt19937_64 rng(6);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   const Cell c{1.0, 1.2, 1.0, true, true, false};
@@ -271,7 +284,7 @@ TEST(MoveBlock, AnswersAsTheAtomByAtomForm) {
 // its early outs: mixed species, a periodic and an open axis, pairs across
 // the periodic edge, and one pair at exactly the reach, which only the
 // inclusive test keeps.
-TEST(PairScan, ListsMatchThePairByPairSearch) {
+TEST_P(PairScan, ListsMatchThePairByPairSearch) {
   sim = State{};
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
@@ -353,7 +366,7 @@ TEST(PairForces, HeldSumsMatchTheBondByBondForm) {
 
 // The packed stress sums against the component-by-component additions:
 // bonds first, then triplets whose atoms recur in every role.
-TEST(StressScatter, PackedSumsMatchTheComponentByComponentForm) {
+TEST_P(StressScatter, PackedSumsMatchTheComponentByComponentForm) {
   std::mt19937_64 rng(9);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int natom = 7, nb = 6, nt = 23, ne = 10, stride = 4;
@@ -409,4 +422,16 @@ TEST(StressScatter, PackedSumsMatchTheComponentByComponentForm) {
     for (int c = 0; c < 6; ++c) EXPECT_TRUE(samebits(s[kStressRec * a + c], want[a][c])) << a << " " << c;
   clearstresses(natom, s.data());
   for (double e : s) EXPECT_TRUE(samebits(e, 0.0));
+}
+
+// The start-up choice takes the AVX2 build wherever the processor has AVX2
+// and FMA, and the tests' switch refuses it elsewhere.
+TEST(KernelBuild, AVX2WhereTheProcessorHasIt) {
+  const Build start = kernelbuild();
+  EXPECT_EQ(start == Build::avx2, avx2available());
+  EXPECT_TRUE(usekernelbuild(Build::baseline));
+  EXPECT_EQ(kernelbuild(), Build::baseline);
+  EXPECT_EQ(usekernelbuild(Build::avx2), avx2available());
+  EXPECT_EQ(kernelbuild() == Build::avx2, avx2available());
+  usekernelbuild(start);
 }

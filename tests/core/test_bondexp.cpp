@@ -15,6 +15,7 @@
 #include "crmath.h"
 #include "ddexp4.h"
 #include "params.h"
+#include "builds.h"
 #include "samebits.h"
 
 #if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -70,9 +71,12 @@ std::vector<double> arguments(int uniform) {
 
 } // namespace
 
+class BondExpBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(BondExpBlock);
+
 // Bond lengths from 0 to past Rc2, in the units of short and long cells,
 // with the potential's constants; prints how often crexp itself ran.
-TEST(BondExp, EqualsExpOverBondLengths) {
+TEST_P(BondExpBlock, EqualsExpOverBondLengths) {
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   long long fell = 0, all = 0;
@@ -103,7 +107,7 @@ TEST(BondExp, EqualsExpOverBondLengths) {
 // Arguments over and past the four-wide range and special ones (re0 = 0 and
 // lamr = -1 make t = r, lama = 1 its negative), in blocks of every tail
 // length.
-TEST(BondExp, EqualsExpOverArguments) {
+TEST_P(BondExpBlock, EqualsExpOverArguments) {
   const std::vector<double> t = arguments(3000000);
   const int all = static_cast<int>(t.size());
   // Opaque to the compiler, so that the references are formed as the block
@@ -154,36 +158,6 @@ TEST(BondExp, DoubleDoubleMeetsItsErrorBound) {
     }
   }
   std::printf("worst double-double error %.2e ulp\n", worst);
-}
-
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-
-namespace {
-
-__attribute__((target("avx2,fma"))) bool certain(double h, double l, double margin) {
-  return _mm256_movemask_pd(dd4::certain4(_mm256_set1_pd(h), _mm256_set1_pd(l), margin)) == 0xf;
-}
-
-} // namespace
-
-// The four-wide certainty test takes h only where |l| is within the margin of
-// the ulp above h and h is no power of two (below one the spacing halves, and
-// so does the distance to the midpoint there); a NaN low part is never
-// certain.
-TEST(BondExp, CertaintyTestKeepsItsMarginAndPowersOfTwo) {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
-  const double u = 0x1p-52; // ulp of [1, 2)
-  const struct {
-    double h, l;
-    bool want;
-  } cases[] = {
-      {1.5, 0.49 * u, true},   {1.5, -0.49 * u, true}, {1.5, 0.499 * u, false},
-      {1.5, -0.499 * u, false}, {1.0, -0.3 * u, false}, {1.0, 0.1 * u, false},
-      {0.25, 0.0, false},       {3.0, 0.4 * 2 * u, true}, {1.5, std::numeric_limits<double>::quiet_NaN(), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(certain(c.h, c.l, 0.498), c.want) << c.h << " " << c.l / u;
 }
 
 #endif

@@ -4,6 +4,7 @@
 // quadruple-precision values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "bondpow.h"
 #include "crmath.h"
 #include "params.h"
+#include "builds.h"
 #include "samebits.h"
 
 #if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -73,9 +75,12 @@ std::vector<double> sums(int uniform, int spread) {
 
 } // namespace
 
+class BondPowBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(BondPowBlock);
+
 // Both exponents the potential uses, and out-of-range and special
 // arguments, which must take crpow itself; prints how often it ran.
-TEST(BondPow, EqualsPowBitForBit) {
+TEST_P(BondPowBlock, EqualsPowBitForBit) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> s = sums(4000000, 2000000);
@@ -119,6 +124,22 @@ TEST(BondPow, EqualsPowBitForBit) {
         ASSERT_TRUE(samenumber(ta[p], crpow(1.0 + t[p], y[0]))) << 1.0 + t[p] << " ^ " << y[0];
         ASSERT_TRUE(samenumber(tb[p], crpow(1.0 + t[p], y[1]))) << 1.0 + t[p] << " ^ " << y[1];
       }
+    }
+  }
+
+  // Exponents so far beyond it that y ln x passes the reach of the
+  // exponential's scaling (overflow and underflow), over the spread sums and
+  // a sum whose power -61 the ratio, unchecked, rounds twice among the
+  // subnormals.
+  std::vector<double> far(s.begin() + typical - 3000, s.begin() + typical + 13);
+  far.push_back(0x1.b0bbac18c2032p+16);
+  const int k = static_cast<int>(far.size());
+  for (const auto& y : {std::array<double, 2>{60.0, 59.0}, {-60.0, -61.0}, {75.5, -90.0}}) {
+    std::vector<double> fa(k), fb(k);
+    bondpowblock(k, far.data(), y[0], y[1], fa.data(), fb.data());
+    for (int p = 0; p < k; ++p) {
+      ASSERT_TRUE(samenumber(fa[p], crpow(1.0 + far[p], y[0]))) << 1.0 + far[p] << " ^ " << y[0];
+      ASSERT_TRUE(samenumber(fb[p], crpow(1.0 + far[p], y[1]))) << 1.0 + far[p] << " ^ " << y[1];
     }
   }
 }

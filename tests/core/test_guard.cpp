@@ -15,6 +15,7 @@
 #include "lj.h"
 #include "nearlist.h"
 #include "pow6.h"
+#include "pow6ends.h"
 #include "shared_models.h"
 
 using namespace zc;
@@ -160,17 +161,18 @@ TEST(Formulas, CombinedAngularFunctionEqualsThePlainOnes) {
   }
 }
 
-// Distances of every scale the scaled units produce, and integers (exact
-// powers), against crpowi.
+// Distances of every scale the scaled units produce, integers (exact
+// powers), and the ends of the range the fast forms cover, against crpowi.
 TEST(Formulas, SixthPowerEqualsPow) {
   Jitter u(10);
   std::vector<double> rs = {1.0, 2.0, 3.0, 0.5, 1e-3, 7.0, 0.1};
+  for (double r : zctest::kPow6Ends) rs.push_back(r);
   for (int n = 0; n < 2000000; ++n) rs.push_back(std::ldexp(1.5 + 0.5 * u(), n % 40 - 30));
   for (double r : rs) {
     const double want = crpowi(r, 6);
     ASSERT_TRUE(same(pow6dekker(r), want)) << r;
 #if defined(ZC_POW6_FMA)
-    if (kPow6Fma) {
+    if (avx2available()) {
       ASSERT_TRUE(same(pow6fma(r), want)) << r;
     }
 #endif

@@ -18,6 +18,8 @@
 #include "ljblock.h"
 #include "mimage.h"
 #include "pow6x4.h"
+#include "builds.h"
+#include "pow6ends.h"
 #include "samebits.h"
 
 using namespace zc;
@@ -55,11 +57,14 @@ bool samestress(const double* t, const Sep& d, double g) {
 
 } // namespace
 
+class LjPairBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(LjPairBlock);
+
 // The carbon Lennard-Jones selection and values against the pair-by-pair
 // form with the C library's pow: pairs across half an edge, exactly at the
 // cutoff, just past it, at a NaN or infinite distance, and lists of every
 // length up to a block (the four-wide form's tails).
-TEST(LjBlock, KeptPairsAndValuesMatchThePairByPairForm) {
+TEST_P(LjPairBlock, KeptPairsAndValuesMatchThePairByPairForm) {
   std::mt19937_64 rng(15);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   const int atoms = 60;
@@ -119,7 +124,7 @@ TEST(LjBlock, KeptPairsAndValuesMatchThePairByPairForm) {
 // and stress, and the energy sum, term by term in list order, across blocks;
 // with one line for both atoms (carbon) and a line of its own for the second
 // (copper, its own mass factor), with and without the stress.
-TEST(LjBlock, SumsMatchTheOrderedLoop) {
+TEST_P(LjPairBlock, SumsMatchTheOrderedLoop) {
   for (int mode = 0; mode < 4; ++mode) {
     const bool two = mode & 1, stress = mode & 2;
     std::mt19937_64 rng(16 + mode);
@@ -192,7 +197,7 @@ TEST(LjBlock, SumsMatchTheOrderedLoop) {
 // library's pow: pair codes 5, 6 and 8 with their mass factors, every piece
 // of the switching function (inside 5.2 A, either half of the switch, at and
 // past its end), NaN, and every block length to a full block.
-TEST(LjBlock, CopperPairsMatchThePairByPairForm) {
+TEST_P(LjPairBlock, CopperPairsMatchThePairByPairForm) {
   std::mt19937_64 rng(18);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   // Scaled units of a 25 A cell.
@@ -299,6 +304,7 @@ TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<double> rs = {1.0, 2.0, 0.5, 1.5, 0x1p-8, 0x1p8, std::nextafter(0x1p-8, 0.0),
                             std::nextafter(0x1p8, 1e9), 1e-300, 1e300};
+  for (double r : zctest::kPow6Ends) rs.push_back(r);
   for (int n = 0; n < 2000000; ++n) rs.push_back(std::ldexp(1.0 + u(rng), n % 20 - 12));
   long band = 0;
   while (band < 2000000) {

@@ -13,6 +13,7 @@
 
 #include "glcontext.h"
 #include "glrecord.h"
+#include "kernels.h"
 #include "primitives.h"
 #include "spheremesh.h"
 
@@ -170,42 +171,49 @@ TEST_F(SphereMesh, SamePixelsAndHitsAsOnePolygonPerFacet) {
 }
 
 // The vertices and normals reach GL as the floats of the surface formula,
-// to the bit, whichever form (four-wide or not) worked them out.
+// to the bit, in the baseline build of the four-wide rows and, where the
+// processor has it, the AVX2 one (kernels.h).
 TEST_F(SphereMesh, VerticesAndNormalsAreTheFormulasFloats) {
   const double radii[][3] = {{2, 2, 2}, {2.5, 3.1, 7.9}, {0.7, 0.7001, 1e-3}, {13.3, 2, 5.55}};
-  for (int n : {2, 3, 5, 16, 31, 64})
-    for (const auto& r : radii) {
-      SCOPED_TRACE("spdiv " + std::to_string(n) + ", radii " + std::to_string(r[0]));
-      ds.spdiv = n;
-      gltrace::calls.clear();
-      zc::spheremesh(r[0], r[1], r[2], n);
-      const std::vector<gltrace::Prim> prims = gltrace::primitives();
-      gltrace::calls.clear();
-      ASSERT_EQ(prims.size(), 1u);
-      const double h = static_cast<double>(3.1415927f) / n;
-      std::size_t at = 0;
-      int wrong = 0;
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < 2 * n; ++j) {
-          std::vector<std::pair<int, int>> c = {{i, j}, {i + 1, j}};
-          if (i != n - 1) c.push_back({i + 1, j + 1});
-          if (i != 0) c.push_back({i, j + 1});
-          for (std::size_t t = 0; t + 2 < c.size(); ++t)
-            for (const auto& [a, b] : {c[t + 1], c[t + 2], c[0]}) {
-              const double x = r[0] * std::sin(a * h) * std::cos(b * h);
-              const double y = r[1] * std::sin(a * h) * std::sin(b * h);
-              const double z = r[2] * std::cos(a * h);
-              const gltrace::Vec3 v{GLfloat(x), GLfloat(y), GLfloat(z)};
-              const gltrace::Vec3 nv{GLfloat(x / (r[0] * r[0])), GLfloat(y / (r[1] * r[1])),
-                                     GLfloat(z / (r[2] * r[2]))};
-              ASSERT_LT(at, prims[0].vertices.size());
-              wrong += prims[0].vertices[at] != v || prims[0].normals[at] != nv;
-              ++at;
-            }
-        }
-      EXPECT_EQ(at, prims[0].vertices.size());
-      EXPECT_EQ(wrong, 0);
-    }
+  const zc::Build start = zc::kernelbuild();
+  for (zc::Build build : {zc::Build::baseline, zc::Build::avx2}) {
+    if (!zc::usekernelbuild(build)) continue;
+    for (int n : {2, 3, 5, 16, 31, 64})
+      for (const auto& r : radii) {
+        SCOPED_TRACE("spdiv " + std::to_string(n) + ", radii " + std::to_string(r[0]) +
+                     (build == zc::Build::avx2 ? ", AVX2" : ", baseline"));
+        ds.spdiv = n;
+        gltrace::calls.clear();
+        zc::spheremesh(r[0], r[1], r[2], n);
+        const std::vector<gltrace::Prim> prims = gltrace::primitives();
+        gltrace::calls.clear();
+        ASSERT_EQ(prims.size(), 1u);
+        const double h = static_cast<double>(3.1415927f) / n;
+        std::size_t at = 0;
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < 2 * n; ++j) {
+            std::vector<std::pair<int, int>> c = {{i, j}, {i + 1, j}};
+            if (i != n - 1) c.push_back({i + 1, j + 1});
+            if (i != 0) c.push_back({i, j + 1});
+            for (std::size_t t = 0; t + 2 < c.size(); ++t)
+              for (const auto& [a, b] : {c[t + 1], c[t + 2], c[0]}) {
+                const double x = r[0] * std::sin(a * h) * std::cos(b * h);
+                const double y = r[1] * std::sin(a * h) * std::sin(b * h);
+                const double z = r[2] * std::cos(a * h);
+                const gltrace::Vec3 v{GLfloat(x), GLfloat(y), GLfloat(z)};
+                const gltrace::Vec3 nv{GLfloat(x / (r[0] * r[0])), GLfloat(y / (r[1] * r[1])),
+                                       GLfloat(z / (r[2] * r[2]))};
+                ASSERT_LT(at, prims[0].vertices.size());
+                wrong += prims[0].vertices[at] != v || prims[0].normals[at] != nv;
+                ++at;
+              }
+          }
+        EXPECT_EQ(at, prims[0].vertices.size());
+        EXPECT_EQ(wrong, 0);
+      }
+  }
+  zc::usekernelbuild(start);
 }
 
 } // namespace

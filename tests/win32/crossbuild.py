@@ -1,6 +1,7 @@
 """Makes (or refreshes) the mingw-w64 cross-build that the Wine tests run, and a
 native headless runner with the Win32 build's double-precision pi to compare
-it with. Status 77 when mingw-w64 or Wine is missing."""
+it with; both with the bit-identity record's digests printed (record_digests).
+Status 77 when mingw-w64 or Wine is missing."""
 
 import os
 import shutil
@@ -26,6 +27,7 @@ def main():
         return SKIP
     jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 2))
     configure(BUILD, "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(SOURCE, "cmake/mingw-w64-x86_64.cmake"))
+    cmake("-S", SOURCE, "-B", BUILD, "-DZC_RECORD_DIGESTS=ON")
     cmake("--build", BUILD, "-j", jobs)
     targets = subprocess.run(["cmake", "--build", BUILD, "--target", "help"], check=True,
                              stdout=subprocess.PIPE, text=True).stdout
@@ -33,7 +35,8 @@ def main():
         cmake("--build", BUILD, "-j", jobs, "--target", "auxprobe")
     configure(NATIVE_DPI, "-DZC_DOUBLE_PI=ON", "-DZC_CORE_ONLY=ON", "-DZC_TESTS=OFF",
               "-DZC_BENCH=OFF")
-    cmake("--build", NATIVE_DPI, "-j", jobs, "--target", "zarncarbon-batch")
+    cmake("-S", SOURCE, "-B", NATIVE_DPI, "-DZC_RECORD_DIGESTS=ON")
+    cmake("--build", NATIVE_DPI, "-j", jobs, "--target", "zarncarbon-batch", "record_digests")
     return 0
 
 

@@ -19,6 +19,9 @@ from winetools import setUpModule, tearDownModule  # noqa: F401  (one Wine prefi
 
 NATIVE = os.environ.get("ZC_NATIVE_BATCH", "zarncarbon-batch")
 NATIVE_DPI_BATCH = os.path.join(wt.NATIVE_DPI, "zarncarbon-batch")
+NATIVE_DPI_DIGESTS = os.path.join(wt.NATIVE_DPI, "record_digests")
+WIN32_DIGESTS = os.path.join(wt.BUILD, "record_digests.exe")
+RECORD_TIME = 900
 TIMING = re.compile(r"^(CPU TIME    \[s\]=|ELAPSED TIME\[s\]=)")
 TEMPLINE = re.compile(r"^\(step/\d+\)-?\d+\(Sys\.temp\.\)\s*(\S+)$")
 STEP = 120
@@ -115,6 +118,27 @@ class AgainstNative(unittest.TestCase):
         self.assertNotEqual(win.log[0]["Ep_eV"], x11.log[0]["Ep_eV"])
 
 
+class Record(unittest.TestCase):
+    def test_state_digests_are_those_of_a_native_double_pi_build(self):
+        # The bit-identity record's runs (tests/core/digests.h): the whole state
+        # after every frame step of 1000, on every model of the record, under
+        # Wine against the native build with the same pi. Wine's drive Z: is /.
+        with ThreadPoolExecutor(max_workers=2) as pool:
+            win = pool.submit(subprocess.run, [wt.WINE, WIN32_DIGESTS, "Z:" + wt.SOURCE],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RECORD_TIME)
+            dpi = pool.submit(subprocess.run, [NATIVE_DPI_DIGESTS, wt.SOURCE],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RECORD_TIME)
+            win, dpi = win.result(), dpi.result()
+        self.assertEqual((win.returncode, dpi.returncode), (0, 0), wt.clean(win.stderr.decode()))
+        want = dpi.stdout.decode().splitlines()
+        with open(os.path.join(wt.SOURCE, "tests/core/bitident-hashes.txt")) as f:
+            record = [l.split()[:2] for l in f if l.strip() and not l.startswith("#")]
+        self.assertEqual(sorted(l.split()[:2] for l in want), sorted(record))  # every model and checkpoint
+        self.assertEqual(wt.clean(win.stdout.decode()).splitlines(), want)
+
+
 class Imports(unittest.TestCase):
     def test_programs_need_only_windows_own_dlls(self):
         system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll", "opengl32.dll",
@@ -135,5 +159,5 @@ class Imports(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    wt.need(wt.BATCH, NATIVE_DPI_BATCH, NATIVE)
+    wt.need(wt.BATCH, NATIVE_DPI_BATCH, NATIVE, WIN32_DIGESTS, NATIVE_DPI_DIGESTS)
     unittest.main()

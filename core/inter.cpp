@@ -35,11 +35,11 @@ struct Bond {
 };
 
 // The values of the triplets, in the order of the topology's triplets: fc G,
-// the vectors pi, pj, pk (tripblock.h), so that J pi, -J pj and -J pk are the
-// forces on i, j and k, and the radial coefficients of the stress, filled
-// only when the stress is wanted.
+// the cosine and the factors of the vectors pi, pj, pk (tripblock.h), so that
+// J pi, -J pj and -J pk are the forces on i, j and k, and the radial
+// coefficients of the stress, filled only when the stress is wanted.
 struct TripVals {
-  std::vector<double> fg, rec;
+  std::vector<double> fg, c, aij, aik, ac;
   std::vector<double> qij, qik, qjk;
 
   // Room for n triplets (and their stress terms if asked); grows by at
@@ -47,8 +47,7 @@ struct TripVals {
   void reserve(std::size_t n, bool stress) {
     if (fg.size() < n) {
       const std::size_t m = std::max(n, 2 * fg.size());
-      fg.resize(m);
-      rec.resize(kTripRec * m);
+      for (auto* v : {&fg, &c, &aij, &aik, &ac}) v->resize(m);
     }
     if (stress && qij.size() < n) {
       const std::size_t m = std::max(n, 2 * qij.size());
@@ -65,6 +64,9 @@ Bond bonds[NPAIRMAX];
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 NearTab neart;
+// The direction of each near entry as a line (x, y, z and a spare), for the
+// force scatter.
+alignas(32) Line neardir[kNearEntries];
 unsigned char nearflag[NPAIRMAX]; // guarded pair p is within Rc2
 const BondTopo* topo;
 TripVals trips;
@@ -101,9 +103,9 @@ void findnear(const Cell& cl, const Consts& k) {
     t.x[n + p] = -t.x[p];
     t.y[n + p] = -t.y[p];
     t.z[n + p] = -t.z[p];
-    t.hx[n + p] = -t.hx[p];
-    t.hy[n + p] = -t.hy[p];
-    t.hz[n + p] = -t.hz[p];
+    Line &d = neardir[p], &e = neardir[n + p];
+    d[0] = t.hx[p], d[1] = t.hy[p], d[2] = t.hz[p], d[3] = 0.0;
+    e[0] = -t.hx[p], e[1] = -t.hy[p], e[2] = -t.hz[p], e[3] = 0.0;
   }
   for (double* a : {t.r2, t.r, t.inv, t.f, t.fd}) std::memcpy(a + n, a, sizeof(double) * n);
 }
@@ -116,6 +118,13 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   const BondTopo& tp = bondtopology(cl, nearflag, finite, k.rc2sq, neart);
   topo = &tp;
   const NearTab& t = neart;
+  // The entries of bonds that only the direct test found.
+  for (int sd = 0; sd < 2 * tp.nb && !finite; ++sd) {
+    const int e = tp.e[sd];
+    if (e < 2 * Nearpairs.n) continue;
+    Line& d = neardir[e];
+    d[0] = t.hx[e], d[1] = t.hy[e], d[2] = t.hz[e], d[3] = 0.0;
+  }
   for (int b = 0; b < tp.nb; ++b) {
     const int e = tp.e[2 * b];
     Bond& bd = bonds[b];
@@ -130,9 +139,15 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   const std::size_t nt = tp.ntrip;
   TripVals& v = trips;
   v.reserve(nt, k.stress);
-  const TripTable tt{t.x, t.y, t.z, t.r, t.inv, t.hx, t.hy, t.hz, t.f, t.fd};
-  const TripOut out{v.fg.data(), v.rec.data(), k.stress ? v.qij.data() : nullptr,
-                    k.stress ? v.qik.data() : nullptr, k.stress ? v.qjk.data() : nullptr};
+  const TripTable tt{t.x, t.y, t.z, t.r, t.inv, t.f, t.fd};
+  const TripOut out{v.fg.data(),
+                    v.c.data(),
+                    v.aij.data(),
+                    v.aik.data(),
+                    v.ac.data(),
+                    k.stress ? v.qij.data() : nullptr,
+                    k.stress ? v.qik.data() : nullptr,
+                    k.stress ? v.qjk.data() : nullptr};
   tripletblock(static_cast<int>(nt), tp.eu.data(), tp.ev.data(), tt, k.ang, k.stress, out);
   // Each side's sum held over its bond's triplets; adding +0.0 for the other
   // side's triplets changes no bit, since a sum begun at +0.0 is never -0.0.
@@ -202,8 +217,9 @@ void bondpairforces(const Consts& k) {
 void bondorderforces(bool stress) {
   const BondTopo& tp = *topo;
   const TripVals& t = trips;
-  tripletforces(TripForces{tp.nb, tp.il, tp.jl, tp.tfirst, tp.tk.data(), tp.side.data(), jfac,
-                           t.rec.data()},
+  tripletforces(TripForces{tp.nb, tp.il, tp.jl, tp.tfirst, tp.tk.data(), tp.side.data(),
+                           tp.eu.data(), tp.ev.data(), jfac, t.c.data(), t.aij.data(),
+                           t.aik.data(), t.ac.data(), &neardir[0][0]},
                 &facc[0][0]);
   if (!stress) return;
   const NearTab& nt = neart;

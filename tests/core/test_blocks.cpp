@@ -86,10 +86,9 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
   const AngularConsts k = angularconsts(0.011304, 19.0 * 19.0, 2.5 * 2.5);
   // Triplets draw on a table of entries, in any order and with repeats.
   const int ne = 40, n = 61;
-  std::vector<double> tab(10 * ne);
+  std::vector<double> tab(7 * ne);
   double* x = tab.data();
-  double *y = x + ne, *z = y + ne, *r = z + ne, *inv = r + ne, *hx = inv + ne, *hy = hx + ne,
-         *hz = hy + ne, *f = hz + ne, *fd = f + ne;
+  double *y = x + ne, *z = y + ne, *r = z + ne, *inv = r + ne, *f = inv + ne, *fd = f + ne;
   for (int e = 0; e < ne; ++e) {
     x[e] = u(rng), y[e] = u(rng), z[e] = u(rng);
     // Parallel and antiparallel entries, whose rounded cosine can pass +-1.
@@ -99,7 +98,6 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
       x[e] = -0.7 * x[e - 2], y[e] = -0.7 * y[e - 2], z[e] = -0.7 * z[e - 2];
     r[e] = std::sqrt(x[e] * x[e] + y[e] * y[e] + z[e] * z[e]);
     inv[e] = 1.0 / r[e];
-    hx[e] = x[e] / r[e], hy[e] = y[e] / r[e], hz[e] = z[e] / r[e];
     f[e] = e % 5 == 0 ? 1.0 : w(rng);
     fd[e] = e % 5 == 0 ? 0.0 : -w(rng);
   }
@@ -109,10 +107,11 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
     eu[p] = p % 3 == 0 ? m : static_cast<int>(rng() % ne);
     ev[p] = p % 3 == 0 ? m + 1 + p % 2 : static_cast<int>(rng() % ne);
   }
-  const TripTable t{x, y, z, r, inv, hx, hy, hz, f, fd};
+  const TripTable t{x, y, z, r, inv, f, fd};
   for (bool stress : {false, true}) {
-    std::vector<double> fg(n), rec(kTripRec * n, 1.0), q(3 * n);
-    TripOut out{fg.data(), rec.data(), q.data(), q.data() + n, q.data() + 2 * n};
+    std::vector<double> o(8 * n, 1.0);
+    double* v = o.data();
+    TripOut out{v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, v + 5 * n, v + 6 * n, v + 7 * n};
     tripletblock(n, eu.data(), ev.data(), t, k, stress, out);
     int past = 0; // cosines that rounding pushed past +-1
     for (int p = 0; p < n; ++p) {
@@ -122,19 +121,11 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
       if (cs > 1.0) cs = 1.0;
       if (cs < -1.0) cs = -1.0;
       const double g = angularg(cs, k.a0, k.c02, k.d02), gd = angulardg(cs, k.a0, k.c02, k.d02);
-      const double aij = -f[b] * gd * inv[a], aik = -f[b] * gd * inv[b], ac = -g * fd[b];
-      const double uh[3] = {hx[a], hy[a], hz[a]}, vh[3] = {hx[b], hy[b], hz[b]};
-      const double* pi = out.rec + kTripRec * p;
-      const double *pj = pi + 4, *pk = pi + 8;
       EXPECT_TRUE(samebits(out.fg[p], f[b] * g)) << p;
-      for (int d = 0; d < 3; ++d) {
-        const double pij = aij * (vh[d] - cs * uh[d]), pik = aik * (uh[d] - cs * vh[d]);
-        const double pc = ac * vh[d];
-        EXPECT_TRUE(samebits(pi[d], pij + pik + pc)) << p << " " << d;
-        EXPECT_TRUE(samebits(pj[d], pij)) << p << " " << d;
-        EXPECT_TRUE(samebits(pk[d], pik + pc)) << p << " " << d;
-      }
-      EXPECT_TRUE(pi[3] == 0.0 && pj[3] == 0.0 && pk[3] == 0.0) << p;
+      EXPECT_TRUE(samebits(out.c[p], cs)) << p;
+      EXPECT_TRUE(samebits(out.aij[p], -f[b] * gd * inv[a])) << p;
+      EXPECT_TRUE(samebits(out.aik[p], -f[b] * gd * inv[b])) << p;
+      EXPECT_TRUE(samebits(out.ac[p], -g * fd[b])) << p;
       if (!stress) continue;
       const double rij = r[a], rik = r[b];
       EXPECT_TRUE(samebits(out.qij[p], inv[a] * f[b] * gd * (inv[b] - cs / rij))) << p;
@@ -147,13 +138,14 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
 
 // Triplets of a few bonds sharing atoms, with both kinds of side in any
 // order and runs of different lengths (none, one, several), against the
-// additions made triplet by triplet in order.
+// derivative vectors built and added triplet by triplet in order. The
+// directions' spare place holds NaN, which must reach no sum of x, y, z.
 TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
   std::mt19937_64 rng(4);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  const int natom = 9;
+  const int natom = 9, ne = 12;
   const std::vector<std::pair<int, int>> bond = {{0, 1}, {0, 2}, {1, 2}, {2, 5}, {3, 4}, {0, 8}};
-  std::vector<int> il, jl, tk, side;
+  std::vector<int> il, jl, tk, side, eu, ev;
   std::vector<std::size_t> tfirst;
   for (std::size_t b = 0; b < bond.size(); ++b) {
     il.push_back(bond[b].first);
@@ -166,14 +158,18 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
       while (k == bond[b].first || k == bond[b].second);
       tk.push_back(k);
       side.push_back(static_cast<int>(2 * b + rng() % 2));
+      eu.push_back(static_cast<int>(rng() % ne));
+      ev.push_back(static_cast<int>(rng() % ne));
     }
   }
   tfirst.push_back(tk.size());
   const std::size_t nt = tk.size();
-  std::vector<double> jf(2 * bond.size()), rec(kTripRec * nt), f(4 * natom), want;
+  std::vector<double> jf(2 * bond.size()), c(nt), aij(nt), aik(nt), ac(nt), dir(4 * ne);
+  std::vector<double> f(4 * natom), want;
   for (double& v : jf) v = u(rng);
-  for (std::size_t q = 0; q < nt; ++q)
-    for (int d = 0; d < kTripRec; ++d) rec[kTripRec * q + d] = d % 4 == 3 ? 0.0 : u(rng);
+  for (std::size_t q = 0; q < nt; ++q) c[q] = u(rng), aij[q] = u(rng), aik[q] = u(rng), ac[q] = u(rng);
+  for (int e = 0; e < ne; ++e)
+    for (int d = 0; d < 4; ++d) dir[4 * e + d] = d == 3 ? std::nan("") : u(rng);
   for (double& v : f) v = u(rng);
   want = f;
   for (std::size_t b = 0; b < bond.size(); ++b)
@@ -181,15 +177,19 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
       const bool odd = side[q] % 2;
       const int i = odd ? jl[b] : il[b], j = odd ? il[b] : jl[b], k = tk[q];
       const double J = jf[side[q]];
-      const double* p = &rec[kTripRec * q];
+      const double *uh = &dir[4 * eu[q]], *vh = &dir[4 * ev[q]];
       for (int d = 0; d < 3; ++d) {
-        want[4 * i + d] += J * p[d];
-        want[4 * j + d] += -J * p[4 + d];
-        want[4 * k + d] += -J * p[8 + d];
+        const double pij = aij[q] * (vh[d] - c[q] * uh[d]);
+        const double pik = aik[q] * (uh[d] - c[q] * vh[d]);
+        const double pc = ac[q] * vh[d];
+        want[4 * i + d] += J * (pij + pik + pc);
+        want[4 * j + d] += -J * pij;
+        want[4 * k + d] += -J * (pik + pc);
       }
     }
   tripletforces(TripForces{static_cast<int>(bond.size()), il.data(), jl.data(), tfirst.data(),
-                           tk.data(), side.data(), jf.data(), rec.data()},
+                           tk.data(), side.data(), eu.data(), ev.data(), jf.data(), c.data(),
+                           aij.data(), aik.data(), ac.data(), dir.data()},
                 f.data());
   for (int a = 0; a < natom; ++a)
     for (int d = 0; d < 3; ++d) EXPECT_TRUE(samebits(f[4 * a + d], want[4 * a + d])) << a << " " << d;

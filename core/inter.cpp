@@ -10,6 +10,7 @@
 #include "angular.h"
 #include "bondexp.h"
 #include "bondpow.h"
+#include "bondterms.h"
 #include "bondtopo.h"
 #include "core.h"
 #include "cutoff.h"
@@ -29,9 +30,12 @@ namespace {
 // from Il[b] towards Jl[b], and 2b + 1, seen from Jl[b].
 struct Bond {
   double dx, dy, dz, r; // from Il[b] to Jl[b]
-  double f, fd;         // fc(r), fc'(r)
-  double er, ea;        // exp(-lamR (r - Re0)), exp(-lamA (r - Re0))
-  double bbar;
+};
+
+// The bonds' values one array to a field, for the four-wide terms: length,
+// fc(r), fc'(r), exp(-lamR (r - Re0)), exp(-lamA (r - Re0)) and the energy.
+struct BondVals {
+  double r[NPAIRMAX], f[NPAIRMAX], fd[NPAIRMAX], er[NPAIRMAX], ea[NPAIRMAX], eb[NPAIRMAX];
 };
 
 // The values of the triplets, in the order of the topology's triplets: fc G,
@@ -61,6 +65,7 @@ struct TripVals {
 // hold at rest) grow when needed and keep their room, so steady runs allocate
 // nothing.
 Bond bonds[NPAIRMAX];
+BondVals bvals;
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 NearTab neart;
@@ -132,6 +137,15 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
     bd.dy = t.y[e];
     bd.dz = t.z[e];
     bd.r = t.r[e];
+    bvals.r[b] = t.r[e];
+    // fc of a near entry is that of its length; the entries that only the
+    // direct test found have none.
+    if (e < 2 * Nearpairs.n) {
+      bvals.f[b] = t.f[e];
+      bvals.fd[b] = t.fd[e];
+    } else {
+      fcutboth(t.r[e], k.rc1, k.rc2, bvals.f[b], bvals.fd[b]);
+    }
     s.Il[b] = tp.il[b];
     s.Jl[b] = tp.jl[b];
   }
@@ -165,48 +179,32 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   }
 }
 
-// Bond energies; returns their sum in units of Unite.
+// Bond energies, -dE/dN of every side and the pair force factors; returns
+// the energies' sum in units of Unite.
 double bondenergies(const Consts& k) {
   State& s = sim;
-  const double delta = s.Delta, re0 = s.Re0;
+  const double delta = s.Delta;
   double* epi = s.Epi;
+  BondVals& v = bvals;
   // (1 + N)^-delta and (1 + N)^(-delta - 1) of every bond side.
   static double pw[2 * NPAIRMAX], pw1[2 * NPAIRMAX];
   bondpowblock(2 * s.Km, nsum, -delta, -delta - 1.0, pw, pw1);
-  static double rb[NPAIRMAX], er[NPAIRMAX], ea[NPAIRMAX];
-  for (int b = 0; b < s.Km; ++b) rb[b] = bonds[b].r;
-  bondexpblock(s.Km, rb, re0, k.lamr, k.lama, er, ea);
+  bondexpblock(s.Km, v.r, s.Re0, k.lamr, k.lama, v.er, v.ea);
+  bondterms(s.Km, BondTermsIn{v.r, v.f, v.fd, v.er, v.ea, pw, pw1, k.vr0, k.va0, k.lamr, k.lama, delta},
+            BondTermsOut{v.eb, jfac, gpair});
   double sum = 0.0;
   for (int b = 0; b < s.Km; ++b) {
-    Bond& bd = bonds[b];
-    const double r = bd.r;
-    const double bij = pw[2 * b];
-    const double bji = pw[2 * b + 1];
-    bd.bbar = (bji + bij) * 0.5;
-    fcutboth(r, k.rc1, k.rc2, bd.f, bd.fd);
-    bd.er = er[b];
-    bd.ea = ea[b];
-    const double eb = bd.f * k.vr0 * bd.er - bd.bbar * (bd.f * k.va0 * bd.ea);
+    const double eb = v.eb[b];
     sum += eb;
     epi[s.Il[b]] += 0.5 * eb;
     epi[s.Jl[b]] += 0.5 * eb;
-    // -dE/dN of each side; VA(rij) of a triplet is that of its bond.
-    const double va = k.va0 * bd.f * bd.ea;
-    jfac[2 * b] = va * (-delta) * pw1[2 * b] * 0.5;
-    jfac[2 * b + 1] = va * (-delta) * pw1[2 * b + 1] * 0.5;
   }
   return sum;
 }
 
-// Pair forces of the bonds.
+// Pair forces of the bonds, with the factors bondenergies left.
 void bondpairforces(const Consts& k) {
   State& s = sim;
-  for (int b = 0; b < s.Km; ++b) {
-    const Bond& bd = bonds[b];
-    const double vrd = k.vr0 * bd.er * (bd.f * (-k.lamr) + bd.fd);
-    const double vad = k.va0 * bd.ea * (bd.f * (-k.lama) + bd.fd);
-    gpair[b] = (vrd - bd.bbar * vad) / bd.r;
-  }
   const PairForces pf{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)};
   pairforces(pf, &facc[0][0]);
   if (k.stress) pairstresses(pf, &sacc[0][0]);

@@ -23,6 +23,7 @@
 #include "stressscatter.h"
 #include "forcescatter.h"
 #include "gearblock.h"
+#include "bondterms.h"
 #include "tripblock.h"
 #include "samebits.h"
 
@@ -193,6 +194,43 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
                 f.data());
   for (int a = 0; a < natom; ++a)
     for (int d = 0; d < 3; ++d) EXPECT_TRUE(samebits(f[4 * a + d], want[4 * a + d])) << a << " " << d;
+}
+
+// The bond terms over a length that is not a multiple of four, with bonds
+// inside Rc1 (fc 1, fc' 0) and in the shell, against the formulas of the
+// bond energy, -dE/dN and the pair force factor written out bond by bond.
+TEST(BondTerms, MatchTheBondByBondFormulas) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int nb = 23;
+  std::vector<double> r(nb), f(nb), fd(nb), er(nb), ea(nb), pw(2 * nb), pw1(2 * nb);
+  for (int b = 0; b < nb; ++b) {
+    r[b] = 0.5 + 0.3 * u(rng);
+    const bool inner = b % 3 == 0;
+    f[b] = inner ? 1.0 : u(rng);
+    fd[b] = inner ? 0.0 : -3.0 * u(rng);
+    er[b] = std::exp(-2.0 * u(rng));
+    ea[b] = std::exp(-1.5 * u(rng));
+  }
+  for (int s = 0; s < 2 * nb; ++s) {
+    pw[s] = u(rng);
+    pw1[s] = pw[s] / (1.0 + u(rng));
+  }
+  const double vr0 = 1.2, va0 = 2.3, lamr = 21.0, lama = 15.0, delta = 0.80469;
+  std::vector<double> eb(nb), jf(2 * nb), g(nb);
+  bondterms(nb, BondTermsIn{r.data(), f.data(), fd.data(), er.data(), ea.data(), pw.data(),
+                            pw1.data(), vr0, va0, lamr, lama, delta},
+            BondTermsOut{eb.data(), jf.data(), g.data()});
+  for (int b = 0; b < nb; ++b) {
+    const double bbar = (pw[2 * b + 1] + pw[2 * b]) * 0.5;
+    EXPECT_TRUE(samebits(eb[b], f[b] * vr0 * er[b] - bbar * (f[b] * va0 * ea[b]))) << b;
+    const double va = va0 * f[b] * ea[b];
+    for (int s : {2 * b, 2 * b + 1})
+      EXPECT_TRUE(samebits(jf[s], va * (-delta) * pw1[s] * 0.5)) << s;
+    const double vrd = vr0 * er[b] * (f[b] * (-lamr) + fd[b]);
+    const double vad = va0 * ea[b] * (f[b] * (-lama) + fd[b]);
+    EXPECT_TRUE(samebits(g[b], (vrd - bbar * vad) / r[b])) << b;
+  }
 }
 
 // The Gear steps over a length that is not a multiple of four, with the

@@ -69,9 +69,17 @@ BondVals bvals;
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 NearTab neart;
-// The direction of each near entry as a line (x, y, z and a spare), for the
-// force scatter.
+// Each near entry's vector and length (x, y, z, r), for the triplets, and its
+// direction (x, y, z and a spare), for the force scatter, as lines.
+alignas(32) Line nearpos[kNearEntries];
 alignas(32) Line neardir[kNearEntries];
+
+// The lines of near entry e from its fields.
+void nearlines(const NearTab& t, int e) {
+  Line &p = nearpos[e], &d = neardir[e];
+  p[0] = t.x[e], p[1] = t.y[e], p[2] = t.z[e], p[3] = t.r[e];
+  d[0] = t.hx[e], d[1] = t.hy[e], d[2] = t.hz[e], d[3] = 0.0;
+}
 unsigned char nearflag[NPAIRMAX]; // guarded pair p is within Rc2
 const BondTopo* topo;
 TripVals trips;
@@ -108,6 +116,9 @@ void findnear(const Cell& cl, const Consts& k) {
     t.x[n + p] = -t.x[p];
     t.y[n + p] = -t.y[p];
     t.z[n + p] = -t.z[p];
+    Line &a = nearpos[p], &b = nearpos[n + p];
+    a[0] = t.x[p], a[1] = t.y[p], a[2] = t.z[p], a[3] = t.r[p];
+    b[0] = -t.x[p], b[1] = -t.y[p], b[2] = -t.z[p], b[3] = t.r[p];
     Line &d = neardir[p], &e = neardir[n + p];
     d[0] = t.hx[p], d[1] = t.hy[p], d[2] = t.hz[p], d[3] = 0.0;
     e[0] = -t.hx[p], e[1] = -t.hy[p], e[2] = -t.hz[p], e[3] = 0.0;
@@ -126,9 +137,7 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   // The entries of bonds that only the direct test found.
   for (int sd = 0; sd < 2 * tp.nb && !finite; ++sd) {
     const int e = tp.e[sd];
-    if (e < 2 * Nearpairs.n) continue;
-    Line& d = neardir[e];
-    d[0] = t.hx[e], d[1] = t.hy[e], d[2] = t.hz[e], d[3] = 0.0;
+    if (e >= 2 * Nearpairs.n) nearlines(t, e);
   }
   for (int b = 0; b < tp.nb; ++b) {
     const int e = tp.e[2 * b];
@@ -153,7 +162,7 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   const std::size_t nt = tp.ntrip;
   TripVals& v = trips;
   v.reserve(nt, k.stress);
-  const TripTable tt{t.x, t.y, t.z, t.r, t.inv, t.f, t.fd};
+  const TripTable tt{&nearpos[0][0], t.inv, t.f, t.fd};
   const TripOut out{v.fg.data(),
                     v.c.data(),
                     v.aij.data(),

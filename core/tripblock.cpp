@@ -14,7 +14,8 @@ using namespace tripsimd;
 inline void onetriplet(int p, const int* eu, const int* ev, const TripTable& t,
                        const AngularConsts& k, bool stress, const TripOut& o) {
   const int a = eu[p], b = ev[p];
-  double c = ((t.x[a] * t.x[b] + t.y[a] * t.y[b] + t.z[a] * t.z[b]) / t.r[a]) * t.inv[b];
+  const double *u = t.pos + 4 * a, *v = t.pos + 4 * b;
+  double c = ((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / u[3]) * t.inv[b];
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
   const double f = t.f[b], fd = t.fd[b];
@@ -26,11 +27,25 @@ inline void onetriplet(int p, const int* eu, const int* ev, const TripTable& t,
   o.aik[p] = -f * gd * t.inv[b];
   o.ac[p] = -g * fd;
   if (stress) {
-    const double rij = t.r[a], rik = t.r[b];
+    const double rij = u[3], rik = v[3];
     o.qij[p] = t.inv[a] * f * gd * (t.inv[b] - c / rij);
     o.qik[p] = t.inv[b] * (g * fd + f * gd * (t.inv[a] - c / rik));
     o.qjk[p] = -f * gd / (rij * rik);
   }
+}
+
+// The lines of entries e[0..3] as the four fields x, y, z, r.
+struct Fields {
+  V4 x, y, z, r;
+};
+
+[[gnu::always_inline]] inline Fields lines(const double* pos, const int* e) {
+  const V4 l0 = load(pos + 4 * e[0]), l1 = load(pos + 4 * e[1]);
+  const V4 l2 = load(pos + 4 * e[2]), l3 = load(pos + 4 * e[3]);
+  const V4 t0 = __builtin_shuffle(l0, l1, M4{0, 4, 2, 6}), t1 = __builtin_shuffle(l0, l1, M4{1, 5, 3, 7});
+  const V4 t2 = __builtin_shuffle(l2, l3, M4{0, 4, 2, 6}), t3 = __builtin_shuffle(l2, l3, M4{1, 5, 3, 7});
+  return Fields{__builtin_shuffle(t0, t2, M4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M4{0, 1, 4, 5}),
+                __builtin_shuffle(t0, t2, M4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, M4{2, 3, 6, 7})};
 }
 
 // Four triplets at a time, the last few one by one.
@@ -42,10 +57,10 @@ inline void onetriplet(int p, const int* eu, const int* ev, const TripTable& t,
   const int whole = n - n % 4;
   for (int p = 0; p < whole; p += 4) {
     const int *a = eu + p, *b = ev + p;
-    const V4 dot = gather(t.x, a) * gather(t.x, b) + gather(t.y, a) * gather(t.y, b) +
-                   gather(t.z, a) * gather(t.z, b);
+    const Fields u = lines(t.pos, a), v = lines(t.pos, b);
+    const V4 dot = u.x * v.x + u.y * v.y + u.z * v.z;
     const V4 uinv = gather(t.inv, a), vinv = gather(t.inv, b);
-    V4 c = dot / gather(t.r, a) * vinv;
+    V4 c = dot / u.r * vinv;
     // Ordered comparisons: a NaN cosine passes through as in the scalar form.
     c = c > one ? one : c;
     c = c < mone ? mone : c;
@@ -61,7 +76,7 @@ inline void onetriplet(int p, const int* eu, const int* ev, const TripTable& t,
     store(o.aik + p, mfgd * vinv);
     store(o.ac + p, -g * fd);
     if (stress) {
-      const V4 rij = gather(t.r, a), rik = gather(t.r, b);
+      const V4 rij = u.r, rik = v.r;
       store(o.qij + p, uinv * f * gd * (vinv - c / rij));
       store(o.qik + p, vinv * (g * fd + f * gd * (uinv - c / rik)));
       store(o.qjk + p, mfgd / (rij * rik));

@@ -8,11 +8,12 @@
 
 namespace zc {
 
-// The entries triplets draw their inputs from, one array to a field: a vector
-// from a centre atom, its length and inverse length, and fc, fc' at that
-// length.
+// The entries triplets draw their inputs from: a vector from a centre atom
+// and its length as a line (x, y, z, r at pos + 4e, which four triplets read
+// as four loads), then one array to a field, the inverse length and fc, fc'
+// at that length.
 struct TripTable {
-  const double *x, *y, *z, *r, *inv, *f, *fd;
+  const double *pos, *inv, *f, *fd;
 };
 
 // Where each triplet's results go: fc G for the angular sum (fg[q]); the

@@ -108,7 +108,9 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
     eu[p] = p % 3 == 0 ? m : static_cast<int>(rng() % ne);
     ev[p] = p % 3 == 0 ? m + 1 + p % 2 : static_cast<int>(rng() % ne);
   }
-  const TripTable t{x, y, z, r, inv, f, fd};
+  std::vector<double> pos(4 * ne);
+  for (int e = 0; e < ne; ++e) pos[4 * e] = x[e], pos[4 * e + 1] = y[e], pos[4 * e + 2] = z[e], pos[4 * e + 3] = r[e];
+  const TripTable t{pos.data(), inv, f, fd};
   for (bool stress : {false, true}) {
     std::vector<double> o(8 * n, 1.0);
     double* v = o.data();

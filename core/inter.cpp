@@ -17,6 +17,7 @@
 #include "forcescatter.h"
 #include "ljblock.h"
 #include "mimage.h"
+#include "nearlines.h"
 #include "nearlist.h"
 #include "pairblock.h"
 #include "stressscatter.h"
@@ -112,18 +113,9 @@ void findnear(const Cell& cl, const Consts& k) {
     nearflag[p] = t.r2[p] <= k.rc2sq;
     fcutboth(t.r[p], k.rc1, k.rc2, t.f[p], t.fd[p]);
   }
-  for (int p = 0; p < n; ++p) {
-    t.x[n + p] = -t.x[p];
-    t.y[n + p] = -t.y[p];
-    t.z[n + p] = -t.z[p];
-    Line &a = nearpos[p], &b = nearpos[n + p];
-    a[0] = t.x[p], a[1] = t.y[p], a[2] = t.z[p], a[3] = t.r[p];
-    b[0] = -t.x[p], b[1] = -t.y[p], b[2] = -t.z[p], b[3] = t.r[p];
-    Line &d = neardir[p], &e = neardir[n + p];
-    d[0] = t.hx[p], d[1] = t.hy[p], d[2] = t.hz[p], d[3] = 0.0;
-    e[0] = -t.hx[p], e[1] = -t.hy[p], e[2] = -t.hz[p], e[3] = 0.0;
-  }
-  for (double* a : {t.r2, t.r, t.inv, t.f, t.fd}) std::memcpy(a + n, a, sizeof(double) * n);
+  nearlines(n, NearFields{t.x, t.y, t.z, t.r, t.hx, t.hy, t.hz}, &nearpos[0][0], &neardir[0][0]);
+  // The squared lengths of reversed entries are never read.
+  for (double* a : {t.r, t.inv, t.f, t.fd}) std::memcpy(a + n, a, sizeof(double) * n);
 }
 
 // Bonds from the candidate list, and for each bond its triplets, with their

@@ -35,17 +35,9 @@ inline void onetriplet(int p, const int* eu, const int* ev, const TripTable& t,
 }
 
 // The lines of entries e[0..3] as the four fields x, y, z, r.
-struct Fields {
-  V4 x, y, z, r;
-};
-
-[[gnu::always_inline]] inline Fields lines(const double* pos, const int* e) {
-  const V4 l0 = load(pos + 4 * e[0]), l1 = load(pos + 4 * e[1]);
-  const V4 l2 = load(pos + 4 * e[2]), l3 = load(pos + 4 * e[3]);
-  const V4 t0 = __builtin_shuffle(l0, l1, M4{0, 4, 2, 6}), t1 = __builtin_shuffle(l0, l1, M4{1, 5, 3, 7});
-  const V4 t2 = __builtin_shuffle(l2, l3, M4{0, 4, 2, 6}), t3 = __builtin_shuffle(l2, l3, M4{1, 5, 3, 7});
-  return Fields{__builtin_shuffle(t0, t2, M4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M4{0, 1, 4, 5}),
-                __builtin_shuffle(t0, t2, M4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, M4{2, 3, 6, 7})};
+[[gnu::always_inline]] inline Four lines(const double* pos, const int* e) {
+  return transpose(load(pos + 4 * e[0]), load(pos + 4 * e[1]), load(pos + 4 * e[2]),
+                   load(pos + 4 * e[3]));
 }
 
 // Four triplets at a time, the last few one by one.
@@ -57,10 +49,11 @@ struct Fields {
   const int whole = n - n % 4;
   for (int p = 0; p < whole; p += 4) {
     const int *a = eu + p, *b = ev + p;
-    const Fields u = lines(t.pos, a), v = lines(t.pos, b);
-    const V4 dot = u.x * v.x + u.y * v.y + u.z * v.z;
+    // Fields a, b, c, d: x, y, z, r.
+    const Four u = lines(t.pos, a), v = lines(t.pos, b);
+    const V4 dot = u.a * v.a + u.b * v.b + u.c * v.c;
     const V4 uinv = gather(t.inv, a), vinv = gather(t.inv, b);
-    V4 c = dot / u.r * vinv;
+    V4 c = dot / u.d * vinv;
     // Ordered comparisons: a NaN cosine passes through as in the scalar form.
     c = c > one ? one : c;
     c = c < mone ? mone : c;
@@ -76,7 +69,7 @@ struct Fields {
     store(o.aik + p, mfgd * vinv);
     store(o.ac + p, -g * fd);
     if (stress) {
-      const V4 rij = u.r, rik = v.r;
+      const V4 rij = u.d, rik = v.d;
       store(o.qij + p, uinv * f * gd * (vinv - c / rij));
       store(o.qik + p, vinv * (g * fd + f * gd * (uinv - c / rik)));
       store(o.qjk + p, mfgd / (rij * rik));

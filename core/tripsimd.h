@@ -39,6 +39,19 @@ typedef std::int64_t M4 __attribute__((vector_size(32)));
   return reinterpret_cast<V4>((reinterpret_cast<M4>(a) & ~mask) | (reinterpret_cast<M4>(b) & mask));
 }
 
+// Four values of four fields to four lines of those fields, or back: the
+// same exchange of places both ways.
+struct Four {
+  V4 a, b, c, d;
+};
+
+[[gnu::always_inline]] inline Four transpose(V4 a, V4 b, V4 c, V4 d) {
+  const V4 t0 = __builtin_shuffle(a, b, M4{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, M4{1, 5, 3, 7});
+  const V4 t2 = __builtin_shuffle(c, d, M4{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, M4{1, 5, 3, 7});
+  return Four{__builtin_shuffle(t0, t2, M4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M4{0, 1, 4, 5}),
+              __builtin_shuffle(t0, t2, M4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, M4{2, 3, 6, 7})};
+}
+
 } // namespace zc::tripsimd
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -24,6 +24,7 @@
 #include "forcescatter.h"
 #include "gearblock.h"
 #include "bondterms.h"
+#include "nearlines.h"
 #include "tripblock.h"
 #include "samebits.h"
 
@@ -232,6 +233,33 @@ TEST(BondTerms, MatchTheBondByBondFormulas) {
     const double vrd = vr0 * er[b] * (f[b] * (-lamr) + fd[b]);
     const double vad = va0 * ea[b] * (f[b] * (-lama) + fd[b]);
     EXPECT_TRUE(samebits(g[b], (vrd - bbar * vad) / r[b])) << b;
+  }
+}
+
+// The reversed entries and the lines of a count of entries that is not a
+// multiple of four, signed zeros among them: exact negations and copies.
+TEST(NearLines, NegationsAndLinesMatchTheEntries) {
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int n = 11;
+  std::vector<double> x(2 * n), y(2 * n), z(2 * n), r(n), hx(n), hy(n), hz(n);
+  for (int p = 0; p < n; ++p) {
+    x[p] = u(rng), y[p] = u(rng), z[p] = p % 4 == 1 ? 0.0 : u(rng);
+    r[p] = 1.0 + u(rng), hx[p] = u(rng), hy[p] = u(rng), hz[p] = p % 4 == 2 ? -0.0 : u(rng);
+  }
+  std::vector<double> pos(8 * n, 9.0), dir(8 * n, 9.0);
+  nearlines(n, NearFields{x.data(), y.data(), z.data(), r.data(), hx.data(), hy.data(), hz.data()},
+            pos.data(), dir.data());
+  for (int p = 0; p < n; ++p) {
+    EXPECT_TRUE(samebits(x[n + p], -x[p]) && samebits(y[n + p], -y[p]) && samebits(z[n + p], -z[p])) << p;
+    for (int s : {1, -1}) {
+      const double* l = &pos[4 * (s > 0 ? p : n + p)];
+      const double* d = &dir[4 * (s > 0 ? p : n + p)];
+      const double want[4] = {s * x[p], s * y[p], s * z[p], r[p]};
+      const double wantd[4] = {s * hx[p], s * hy[p], s * hz[p], 0.0};
+      for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(samebits(l[c], want[c]) && samebits(d[c], wantd[c])) << p << " " << s << " " << c;
+    }
   }
 }
 

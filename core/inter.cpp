@@ -30,7 +30,7 @@ namespace {
 // A bond b between Il[b] and Jl[b]. Its two directions ("sides") are 2b, seen
 // from Il[b] towards Jl[b], and 2b + 1, seen from Jl[b].
 struct Bond {
-  double dx, dy, dz, r; // from Il[b] to Jl[b]
+  double dx, dy, dz, r; // from Il[b] to Jl[b]: its first entry's line
 };
 
 // The bonds' values one array to a field, for the four-wide terms: length,
@@ -74,9 +74,10 @@ NearTab neart;
 // direction (x, y, z and a spare), for the force scatter, as lines.
 alignas(32) Line nearpos[kNearEntries];
 alignas(32) Line neardir[kNearEntries];
+static_assert(sizeof(Bond) == sizeof(Line));
 
 // The lines of near entry e from its fields.
-void nearlines(const NearTab& t, int e) {
+void entrylines(const NearTab& t, int e) {
   Line &p = nearpos[e], &d = neardir[e];
   p[0] = t.x[e], p[1] = t.y[e], p[2] = t.z[e], p[3] = t.r[e];
   d[0] = t.hx[e], d[1] = t.hy[e], d[2] = t.hz[e], d[3] = 0.0;
@@ -129,15 +130,11 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   // The entries of bonds that only the direct test found.
   for (int sd = 0; sd < 2 * tp.nb && !finite; ++sd) {
     const int e = tp.e[sd];
-    if (e >= 2 * Nearpairs.n) nearlines(t, e);
+    if (e >= 2 * Nearpairs.n) entrylines(t, e);
   }
   for (int b = 0; b < tp.nb; ++b) {
     const int e = tp.e[2 * b];
-    Bond& bd = bonds[b];
-    bd.dx = t.x[e];
-    bd.dy = t.y[e];
-    bd.dz = t.z[e];
-    bd.r = t.r[e];
+    std::memcpy(&bonds[b], nearpos[e], sizeof(Bond));
     bvals.r[b] = t.r[e];
     // fc of a near entry is that of its length; the entries that only the
     // direct test found have none.

@@ -32,12 +32,12 @@ inline void onebond(int b, const BondTermsIn& in, const BondTermsOut& o) {
     const V4 f = load(in.f + b), fd = load(in.fd + b), er = load(in.er + b), ea = load(in.ea + b);
     // The sides of four bonds, in two values each: 2b .. 2b + 3, 2b + 4 .. 2b + 7.
     const V4 pwlo = load(in.pw + 2 * b), pwhi = load(in.pw + 2 * b + 4);
-    const V4 bij = __builtin_shuffle(pwlo, pwhi, M4{0, 2, 4, 6});
-    const V4 bji = __builtin_shuffle(pwlo, pwhi, M4{1, 3, 5, 7});
+    const V4 bij = __builtin_shufflevector(pwlo, pwhi, 0, 2, 4, 6);
+    const V4 bji = __builtin_shufflevector(pwlo, pwhi, 1, 3, 5, 7);
     const V4 bbar = (bji + bij) * half;
     store(o.eb + b, f * vr0 * er - bbar * (f * va0 * ea));
     const V4 va = va0 * f * ea;
-    const V4 valo = __builtin_shuffle(va, M4{0, 0, 1, 1}), vahi = __builtin_shuffle(va, M4{2, 2, 3, 3});
+    const V4 valo = __builtin_shufflevector(va, va, 0, 0, 1, 1), vahi = __builtin_shufflevector(va, va, 2, 2, 3, 3);
     store(o.jf + 2 * b, valo * mdelta * load(in.pw1 + 2 * b) * half);
     store(o.jf + 2 * b + 4, vahi * mdelta * load(in.pw1 + 2 * b + 4) * half);
     const V4 vrd = vr0 * er * (f * mlamr + fd);

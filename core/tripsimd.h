@@ -27,9 +27,15 @@ typedef std::int64_t M4 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline void store(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
 
-// As a shuffle, which the compiler turns into one broadcast where a list of
-// four equal values becomes two halves put together.
-[[gnu::always_inline]] inline V4 splat(double x) { return __builtin_shuffle(V4{x}, M4{}); }
+// As a shuffle, which GCC turns into one broadcast where a list of four equal
+// values, or the shuffle both compilers know, becomes two halves put together.
+[[gnu::always_inline]] inline V4 splat(double x) {
+#if defined(__clang__)
+  return __builtin_shufflevector(V4{x}, V4{x}, 0, 0, 0, 0);
+#else
+  return __builtin_shuffle(V4{x}, M4{});
+#endif
+}
 
 // Field a of entries e[0..3].
 [[gnu::always_inline]] inline V4 gather(const double* a, const int* e) { return V4{a[e[0]], a[e[1]], a[e[2]], a[e[3]]}; }
@@ -46,10 +52,10 @@ struct Four {
 };
 
 [[gnu::always_inline]] inline Four transpose(V4 a, V4 b, V4 c, V4 d) {
-  const V4 t0 = __builtin_shuffle(a, b, M4{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, M4{1, 5, 3, 7});
-  const V4 t2 = __builtin_shuffle(c, d, M4{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, M4{1, 5, 3, 7});
-  return Four{__builtin_shuffle(t0, t2, M4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M4{0, 1, 4, 5}),
-              __builtin_shuffle(t0, t2, M4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, M4{2, 3, 6, 7})};
+  const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  return Four{__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+              __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
 }
 
 } // namespace zc::tripsimd

@@ -1,121 +1,110 @@
-// The triplet-by-triplet form and, on x86-64 processors with AVX2 under GCC
-// or Clang, a packed form chosen at start-up that holds the bond atoms' sums.
-// Both do the same IEEE additions on each atom in the same order.
+// One source for every processor (tripsimd.h), an atom's x, y, z and spare
+// in one value: the same IEEE operations on each atom in the same order as
+// the triplet-by-triplet form.
 #include "forcescatter.h"
 
 #include <cstddef>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZC_SCATTER_AVX2 1
-#include <immintrin.h>
-#endif
+#include "tripsimd.h"
 
 namespace zc {
 
 namespace {
 
-void plainforces(const TripForces& t, double* f) {
-  for (int b = 0; b < t.nb; ++b)
-    for (std::size_t q = t.tfirst[b]; q < t.tfirst[b + 1]; ++q) {
-      const bool odd = t.side[q] & 1;
-      const int i = odd ? t.jl[b] : t.il[b], j = odd ? t.il[b] : t.jl[b], k = t.tk[q];
-      const double jf = t.jf[t.side[q]];
-      const double* p = t.rec + kTripRec * q;
-      for (int d = 0; d < 3; ++d) {
-        f[4 * i + d] += jf * p[d];
-        f[4 * j + d] += -jf * p[4 + d];
-        f[4 * k + d] += -jf * p[8 + d];
-      }
-    }
-}
+using namespace tripsimd;
 
-void plainpairs(const PairForces& p, double* f) {
-  for (int b = 0; b < p.nb; ++b) {
-    const double* d = p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b;
-    for (int c = 0; c < 3; ++c) {
-      f[4 * p.il[b] + c] += p.g[b] * d[c];
-      f[4 * p.jl[b] + c] -= p.g[b] * d[c];
-    }
-  }
-}
+// All ones on an odd side, where jl[b] is the centre; a load is cheaper than
+// spreading the side's bit.
+alignas(32) constexpr M4 kOdd[2] = {M4{0, 0, 0, 0}, M4{-1, -1, -1, -1}};
 
-#if defined(ZC_SCATTER_AVX2)
-
-__attribute__((target("avx2"))) void avx2pairs(const PairForces& p, double* f) {
-  const __m256d zero = _mm256_setzero_pd();
+[[gnu::always_inline]] inline void pairs(const PairForces& p, double* f) {
+  const M4 xyz = M4{-1, -1, -1, 0};
   int b = 0;
   while (b < p.nb) {
     const int i = p.il[b];
     double* fi = f + 4 * i;
-    __m256d ai = _mm256_loadu_pd(fi);
+    V4 ai = load(fi);
     // The bonds of a run share the first atom and never have it second.
     for (; b < p.nb && p.il[b] == i; ++b) {
-      const double* d = p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b;
-      const __m256d gd =
-          _mm256_mul_pd(_mm256_set1_pd(p.g[b]), _mm256_blend_pd(_mm256_loadu_pd(d), zero, 8));
-      ai = _mm256_add_pd(ai, gd);
+      const V4 d = load(p.dxyz + static_cast<std::ptrdiff_t>(p.stride) * b);
+      const V4 gd = splat(p.g[b]) * pick(xyz, V4{}, d);
+      ai += gd;
       double* fj = f + 4 * p.jl[b];
-      _mm256_storeu_pd(fj, _mm256_sub_pd(_mm256_loadu_pd(fj), gd));
+      store(fj, load(fj) - gd);
     }
-    _mm256_storeu_pd(fi, ai);
+    store(fi, ai);
   }
 }
 
-__attribute__((target("avx2"))) void avx2forces(const TripForces& t, double* f) {
-  const __m256d sign = _mm256_set1_pd(-0.0);
+[[gnu::always_inline]] inline void forces(const TripForces& t, double* f) {
+  // The fields as locals: the stores to f would otherwise make the compiler
+  // read them again for every triplet.
+  const int *tk = t.tk, *side = t.side, *eu = t.eu, *ev = t.ev;
+  const double *jfs = t.jf, *cs = t.c, *aijs = t.aij, *aiks = t.aik, *acs = t.ac, *dir = t.dir;
   for (int b = 0; b < t.nb; ++b) {
     double* fi = f + 4 * t.il[b];
     double* fj = f + 4 * t.jl[b];
-    __m256d ai = _mm256_loadu_pd(fi), aj = _mm256_loadu_pd(fj);
-    for (std::size_t q = t.tfirst[b]; q < t.tfirst[b + 1]; ++q) {
-      const int sd = t.side[q];
-      const __m256d jf = _mm256_broadcast_sd(t.jf + sd);
-      const __m256d mjf = _mm256_xor_pd(jf, sign);
-      const double* p = t.rec + kTripRec * q;
-      const __m256d centre = _mm256_mul_pd(jf, _mm256_loadu_pd(p));
-      const __m256d partner = _mm256_mul_pd(mjf, _mm256_loadu_pd(p + 4));
-      const __m256d third = _mm256_mul_pd(mjf, _mm256_loadu_pd(p + 8));
-      // All ones on an odd side, where jl[b] is the centre.
-      const __m256d odd = _mm256_castsi256_pd(_mm256_set1_epi64x(-static_cast<long long>(sd & 1)));
-      ai = _mm256_add_pd(ai, _mm256_blendv_pd(centre, partner, odd));
-      aj = _mm256_add_pd(aj, _mm256_blendv_pd(partner, centre, odd));
-      double* fk = f + 4 * t.tk[q];
-      _mm256_storeu_pd(fk, _mm256_add_pd(_mm256_loadu_pd(fk), third));
+    V4 ai = load(fi), aj = load(fj);
+    const std::size_t end = t.tfirst[b + 1];
+    for (std::size_t q = t.tfirst[b]; q < end; ++q) {
+      const int sd = side[q];
+      const V4 jf = splat(jfs[sd]), mjf = -jf;
+      const V4 u = load(dir + 4 * eu[q]), v = load(dir + 4 * ev[q]);
+      const V4 c = splat(cs[q]);
+      const V4 pij = splat(aijs[q]) * (v - c * u);
+      const V4 pik = splat(aiks[q]) * (u - c * v);
+      const V4 pc = splat(acs[q]) * v;
+      const V4 centre = jf * (pij + pik + pc);
+      const V4 partner = mjf * pij;
+      const V4 third = mjf * (pik + pc);
+      const M4 odd = kOdd[sd & 1];
+      ai += pick(odd, centre, partner);
+      aj += pick(odd, partner, centre);
+      double* fk = f + 4 * tk[q];
+      store(fk, load(fk) + third);
     }
-    _mm256_storeu_pd(fi, ai);
-    _mm256_storeu_pd(fj, aj);
+    store(fi, ai);
+    store(fj, aj);
   }
 }
 
-__attribute__((target("avx2"))) void avx2clear(int n, double* f) {
-  for (int a = 0; a < n; ++a) _mm256_storeu_pd(f + 4 * a, _mm256_setzero_pd());
+[[gnu::always_inline]] inline void clear(int n, double* f) {
+  for (int a = 0; a < n; ++a) store(f + 4 * a, V4{});
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+void baseclear(int n, double* f) { clear(n, f); }
+void basepairs(const PairForces& p, double* f) { pairs(p, f); }
+void baseforces(const TripForces& t, double* f) { forces(t, f); }
 
+#if defined(ZC_TRIPSIMD_X86)
+ZC_TRIPSIMD_AVX2 void avx2clear(int n, double* f) { clear(n, f); }
+ZC_TRIPSIMD_AVX2 void avx2pairs(const PairForces& p, double* f) { pairs(p, f); }
+ZC_TRIPSIMD_AVX2 void avx2forces(const TripForces& t, double* f) { forces(t, f); }
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 } // namespace
 
 void clearforces(int n, double* f) {
-#if defined(ZC_SCATTER_AVX2)
+#if defined(ZC_TRIPSIMD_X86)
   if (kAvx2) return avx2clear(n, f);
 #endif
-  for (int a = 0; a < 4 * n; ++a) f[a] = 0.0;
+  baseclear(n, f);
 }
 
 void pairforces(const PairForces& p, double* f) {
-#if defined(ZC_SCATTER_AVX2)
+#if defined(ZC_TRIPSIMD_X86)
   if (kAvx2) return avx2pairs(p, f);
 #endif
-  plainpairs(p, f);
+  basepairs(p, f);
 }
 
 void tripletforces(const TripForces& t, double* f) {
-#if defined(ZC_SCATTER_AVX2)
+#if defined(ZC_TRIPSIMD_X86)
   if (kAvx2) return avx2forces(t, f);
 #endif
-  plainforces(t, f);
+  baseforces(t, f);
 }
 
 } // namespace zc

@@ -10,12 +10,14 @@
 #include "angular.h"
 #include "bondexp.h"
 #include "bondpow.h"
+#include "bondterms.h"
 #include "bondtopo.h"
 #include "core.h"
 #include "cutoff.h"
 #include "forcescatter.h"
 #include "ljblock.h"
 #include "mimage.h"
+#include "nearlines.h"
 #include "nearlist.h"
 #include "pairblock.h"
 #include "stressscatter.h"
@@ -28,18 +30,21 @@ namespace {
 // A bond b between Il[b] and Jl[b]. Its two directions ("sides") are 2b, seen
 // from Il[b] towards Jl[b], and 2b + 1, seen from Jl[b].
 struct Bond {
-  double dx, dy, dz, r; // from Il[b] to Jl[b]
-  double f, fd;         // fc(r), fc'(r)
-  double er, ea;        // exp(-lamR (r - Re0)), exp(-lamA (r - Re0))
-  double bbar;
+  double dx, dy, dz, r; // from Il[b] to Jl[b]: its first entry's line
+};
+
+// The bonds' values one array to a field, for the four-wide terms: length,
+// fc(r), fc'(r), exp(-lamR (r - Re0)), exp(-lamA (r - Re0)) and the energy.
+struct BondVals {
+  double r[NPAIRMAX], f[NPAIRMAX], fd[NPAIRMAX], er[NPAIRMAX], ea[NPAIRMAX], eb[NPAIRMAX];
 };
 
 // The values of the triplets, in the order of the topology's triplets: fc G,
-// the vectors pi, pj, pk (tripblock.h), so that J pi, -J pj and -J pk are the
-// forces on i, j and k, and the radial coefficients of the stress, filled
-// only when the stress is wanted.
+// the cosine and the factors of the vectors pi, pj, pk (tripblock.h), so that
+// J pi, -J pj and -J pk are the forces on i, j and k, and the radial
+// coefficients of the stress, filled only when the stress is wanted.
 struct TripVals {
-  std::vector<double> fg, rec;
+  std::vector<double> fg, c, aij, aik, ac;
   std::vector<double> qij, qik, qjk;
 
   // Room for n triplets (and their stress terms if asked); grows by at
@@ -47,8 +52,7 @@ struct TripVals {
   void reserve(std::size_t n, bool stress) {
     if (fg.size() < n) {
       const std::size_t m = std::max(n, 2 * fg.size());
-      fg.resize(m);
-      rec.resize(kTripRec * m);
+      for (auto* v : {&fg, &c, &aij, &aik, &ac}) v->resize(m);
     }
     if (stress && qij.size() < n) {
       const std::size_t m = std::max(n, 2 * qij.size());
@@ -62,9 +66,22 @@ struct TripVals {
 // hold at rest) grow when needed and keep their room, so steady runs allocate
 // nothing.
 Bond bonds[NPAIRMAX];
+BondVals bvals;
 double nsum[2 * NPAIRMAX]; // angular sum of each bond side
 double jfac[2 * NPAIRMAX]; // -dE/dN of each bond side
 NearTab neart;
+// Each near entry's vector and length (x, y, z, r), for the triplets, and its
+// direction (x, y, z and a spare), for the force scatter, as lines.
+alignas(32) Line nearpos[kNearEntries];
+alignas(32) Line neardir[kNearEntries];
+static_assert(sizeof(Bond) == sizeof(Line));
+
+// The lines of near entry e from its fields.
+void entrylines(const NearTab& t, int e) {
+  Line &p = nearpos[e], &d = neardir[e];
+  p[0] = t.x[e], p[1] = t.y[e], p[2] = t.z[e], p[3] = t.r[e];
+  d[0] = t.hx[e], d[1] = t.hy[e], d[2] = t.hz[e], d[3] = 0.0;
+}
 unsigned char nearflag[NPAIRMAX]; // guarded pair p is within Rc2
 const BondTopo* topo;
 TripVals trips;
@@ -97,15 +114,9 @@ void findnear(const Cell& cl, const Consts& k) {
     nearflag[p] = t.r2[p] <= k.rc2sq;
     fcutboth(t.r[p], k.rc1, k.rc2, t.f[p], t.fd[p]);
   }
-  for (int p = 0; p < n; ++p) {
-    t.x[n + p] = -t.x[p];
-    t.y[n + p] = -t.y[p];
-    t.z[n + p] = -t.z[p];
-    t.hx[n + p] = -t.hx[p];
-    t.hy[n + p] = -t.hy[p];
-    t.hz[n + p] = -t.hz[p];
-  }
-  for (double* a : {t.r2, t.r, t.inv, t.f, t.fd}) std::memcpy(a + n, a, sizeof(double) * n);
+  nearlines(n, NearFields{t.x, t.y, t.z, t.r, t.hx, t.hy, t.hz}, &nearpos[0][0], &neardir[0][0]);
+  // The squared lengths of reversed entries are never read.
+  for (double* a : {t.r, t.inv, t.f, t.fd}) std::memcpy(a + n, a, sizeof(double) * n);
 }
 
 // Bonds from the candidate list, and for each bond its triplets, with their
@@ -116,13 +127,23 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   const BondTopo& tp = bondtopology(cl, nearflag, finite, k.rc2sq, neart);
   topo = &tp;
   const NearTab& t = neart;
+  // The entries of bonds that only the direct test found.
+  for (int sd = 0; sd < 2 * tp.nb && !finite; ++sd) {
+    const int e = tp.e[sd];
+    if (e >= 2 * Nearpairs.n) entrylines(t, e);
+  }
   for (int b = 0; b < tp.nb; ++b) {
     const int e = tp.e[2 * b];
-    Bond& bd = bonds[b];
-    bd.dx = t.x[e];
-    bd.dy = t.y[e];
-    bd.dz = t.z[e];
-    bd.r = t.r[e];
+    std::memcpy(&bonds[b], nearpos[e], sizeof(Bond));
+    bvals.r[b] = t.r[e];
+    // fc of a near entry is that of its length; the entries that only the
+    // direct test found have none.
+    if (e < 2 * Nearpairs.n) {
+      bvals.f[b] = t.f[e];
+      bvals.fd[b] = t.fd[e];
+    } else {
+      fcutboth(t.r[e], k.rc1, k.rc2, bvals.f[b], bvals.fd[b]);
+    }
     s.Il[b] = tp.il[b];
     s.Jl[b] = tp.jl[b];
   }
@@ -130,9 +151,15 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   const std::size_t nt = tp.ntrip;
   TripVals& v = trips;
   v.reserve(nt, k.stress);
-  const TripTable tt{t.x, t.y, t.z, t.r, t.inv, t.hx, t.hy, t.hz, t.f, t.fd};
-  const TripOut out{v.fg.data(), v.rec.data(), k.stress ? v.qij.data() : nullptr,
-                    k.stress ? v.qik.data() : nullptr, k.stress ? v.qjk.data() : nullptr};
+  const TripTable tt{&nearpos[0][0], t.inv, t.f, t.fd};
+  const TripOut out{v.fg.data(),
+                    v.c.data(),
+                    v.aij.data(),
+                    v.aik.data(),
+                    v.ac.data(),
+                    k.stress ? v.qij.data() : nullptr,
+                    k.stress ? v.qik.data() : nullptr,
+                    k.stress ? v.qjk.data() : nullptr};
   tripletblock(static_cast<int>(nt), tp.eu.data(), tp.ev.data(), tt, k.ang, k.stress, out);
   // Each side's sum held over its bond's triplets; adding +0.0 for the other
   // side's triplets changes no bit, since a sum begun at +0.0 is never -0.0.
@@ -150,48 +177,32 @@ void findbonds(const Cell& cl, const Consts& k, bool finite) {
   }
 }
 
-// Bond energies; returns their sum in units of Unite.
+// Bond energies, -dE/dN of every side and the pair force factors; returns
+// the energies' sum in units of Unite.
 double bondenergies(const Consts& k) {
   State& s = sim;
-  const double delta = s.Delta, re0 = s.Re0;
+  const double delta = s.Delta;
   double* epi = s.Epi;
+  BondVals& v = bvals;
   // (1 + N)^-delta and (1 + N)^(-delta - 1) of every bond side.
   static double pw[2 * NPAIRMAX], pw1[2 * NPAIRMAX];
   bondpowblock(2 * s.Km, nsum, -delta, -delta - 1.0, pw, pw1);
-  static double rb[NPAIRMAX], er[NPAIRMAX], ea[NPAIRMAX];
-  for (int b = 0; b < s.Km; ++b) rb[b] = bonds[b].r;
-  bondexpblock(s.Km, rb, re0, k.lamr, k.lama, er, ea);
+  bondexpblock(s.Km, v.r, s.Re0, k.lamr, k.lama, v.er, v.ea);
+  bondterms(s.Km, BondTermsIn{v.r, v.f, v.fd, v.er, v.ea, pw, pw1, k.vr0, k.va0, k.lamr, k.lama, delta},
+            BondTermsOut{v.eb, jfac, gpair});
   double sum = 0.0;
   for (int b = 0; b < s.Km; ++b) {
-    Bond& bd = bonds[b];
-    const double r = bd.r;
-    const double bij = pw[2 * b];
-    const double bji = pw[2 * b + 1];
-    bd.bbar = (bji + bij) * 0.5;
-    fcutboth(r, k.rc1, k.rc2, bd.f, bd.fd);
-    bd.er = er[b];
-    bd.ea = ea[b];
-    const double eb = bd.f * k.vr0 * bd.er - bd.bbar * (bd.f * k.va0 * bd.ea);
+    const double eb = v.eb[b];
     sum += eb;
     epi[s.Il[b]] += 0.5 * eb;
     epi[s.Jl[b]] += 0.5 * eb;
-    // -dE/dN of each side; VA(rij) of a triplet is that of its bond.
-    const double va = k.va0 * bd.f * bd.ea;
-    jfac[2 * b] = va * (-delta) * pw1[2 * b] * 0.5;
-    jfac[2 * b + 1] = va * (-delta) * pw1[2 * b + 1] * 0.5;
   }
   return sum;
 }
 
-// Pair forces of the bonds.
+// Pair forces of the bonds, with the factors bondenergies left.
 void bondpairforces(const Consts& k) {
   State& s = sim;
-  for (int b = 0; b < s.Km; ++b) {
-    const Bond& bd = bonds[b];
-    const double vrd = k.vr0 * bd.er * (bd.f * (-k.lamr) + bd.fd);
-    const double vad = k.va0 * bd.ea * (bd.f * (-k.lama) + bd.fd);
-    gpair[b] = (vrd - bd.bbar * vad) / bd.r;
-  }
   const PairForces pf{s.Km, s.Il, s.Jl, gpair, &bonds[0].dx, sizeof(Bond) / sizeof(double)};
   pairforces(pf, &facc[0][0]);
   if (k.stress) pairstresses(pf, &sacc[0][0]);
@@ -202,8 +213,9 @@ void bondpairforces(const Consts& k) {
 void bondorderforces(bool stress) {
   const BondTopo& tp = *topo;
   const TripVals& t = trips;
-  tripletforces(TripForces{tp.nb, tp.il, tp.jl, tp.tfirst, tp.tk.data(), tp.side.data(), jfac,
-                           t.rec.data()},
+  tripletforces(TripForces{tp.nb, tp.il, tp.jl, tp.tfirst, tp.tk.data(), tp.side.data(),
+                           tp.eu.data(), tp.ev.data(), jfac, t.c.data(), t.aij.data(),
+                           t.aik.data(), t.ac.data(), &neardir[0][0]},
                 &facc[0][0]);
   if (!stress) return;
   const NearTab& nt = neart;

@@ -1,27 +1,29 @@
 // The angular arithmetic of bond-order triplets over a list of triplets at
-// once, so that it can run four triplets to an instruction where the
-// processor allows. Every value has the bits the triplet-by-triplet form
-// gives; the sums over triplets stay with the caller, in order.
+// once, four triplets to a value. Every value has the bits the
+// triplet-by-triplet form gives; the sums over triplets stay with the caller,
+// in order.
 #pragma once
 
 #include "angular.h"
-#include "forcescatter.h"
 
 namespace zc {
 
-// The entries triplets draw their inputs from, one array to a field: a vector
-// from a centre atom, its length, inverse length and direction, and fc, fc'
+// The entries triplets draw their inputs from: a vector from a centre atom
+// and its length as a line (x, y, z, r at pos + 4e, which four triplets read
+// as four loads), then one array to a field, the inverse length and fc, fc'
 // at that length.
 struct TripTable {
-  const double *x, *y, *z, *r, *inv, *hx, *hy, *hz, *f, *fd;
+  const double *pos, *inv, *f, *fd;
 };
 
 // Where each triplet's results go: fc G for the angular sum (fg[q]); the
-// derivative vectors pi = Pij + Pik + Pc, pj = Pij, pk = Pik + Pc, each as
-// x, y, z and a zero, at rec + kTripRec q; and, if asked, the stress
-// coefficients Qij, Qik, Qjk.
+// cosine c and the factors aij = -fc G' / rij, aik = -fc G' / rik and
+// ac = -G fc', from which Pij = aij (v^ - c u^), Pik = aik (u^ - c v^) and
+// Pc = ac v^ follow (forcescatter.h); and, if asked, the stress coefficients
+// Qij, Qik, Qjk.
 struct TripOut {
-  double *fg, *rec;
+  double *fg;
+  double *c, *aij, *aik, *ac;
   double *qij, *qik, *qjk;
 };
 

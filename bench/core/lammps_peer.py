@@ -1,7 +1,8 @@
 """Peer figure: the same models, with the same velocities, run side by side by
 the headless runner and by LAMMPS (tersoff/mod, exact for carbon with no
-distance in the 1.7-2.0 A shell; lj/cut between the two carbon bodies). Each
-round runs both programs in turn, so that the machine's drift hits both.
+distance in the 1.7-2.0 A shell; lj/cut between the two carbon bodies;
+lj/gromacs, switched off over the same 5.2-5.7 A, for the pairs with copper).
+Each round runs both programs in turn, so that the machine's drift hits both.
 
 Time per MD step:
 - LAMMPS: its own loop time, from "Loop time of ..." in its log;
@@ -28,13 +29,16 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from zcmodel import lattices  # noqa: E402
-from zcmodel.constants import RC_CC12  # noqa: E402
+from zcmodel.constants import MASS_C, MASS_CU, RC_CC12, RC_CU  # noqa: E402
 from zcmodel.tersoff import tersoff_mod  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
 from peers import peer_env  # noqa: E402
 
-# Carbon 1 - carbon 2 Lennard-Jones term: sigma (A), epsilon (K).
+# Carbon 1 - carbon 2 Lennard-Jones term: sigma (A), epsilon (K); copper's,
+# mixed with carbon's by Lorentz-Berthelot; the copper switch's inner end (A).
 LJ_SIGMA, LJ_EPS_K = 3.414776173, 27.8121994
+LJ_SIGMA_CU, LJ_EPS_CU_K = 2.327548166, 5213.029203
+RC_CU_IN = 5.2
 KB_EV = 8.617333262e-5
 
 
@@ -62,6 +66,15 @@ def c60_on_sheet():
     pts, cell, pbc = sheet(7, 5, 30.0)
     ball = [(2, x, y, z + 3.55 + 3.3) for x, y, z in lattices.c60()]
     return pts + ball, cell, pbc
+
+
+def carbon_on_copper():
+    """A 62-atom graphene flake (species 1) 3.5 A above an 87-atom fcc copper
+    cluster (species 4), in an open cell: the bodies of the bundled example."""
+    cu = [(4,) + q for q in lattices.copper_ball(6.3)]
+    top = max(q[3] for q in cu) + 3.5
+    flake = [(1, x, y, top) for x, y, _ in lattices.disc(7.0)]
+    return cu + flake, (40.0, 40.0, 40.0), "1 1 1"
 
 
 def velocity(i):
@@ -94,29 +107,42 @@ def run_ours(batch, d, frames):
 
 def write_lammps(model, steps, d):
     pts, cell, pbc = model
-    types = max(p[0] for p in pts)
+    species = sorted({p[0] for p in pts})
+    types = {sp: t + 1 for t, sp in enumerate(species)}
     open(os.path.join(d, "C.tersoff.mod"), "w").write(tersoff_mod())
     with open(os.path.join(d, "model.data"), "w") as f:
-        f.write("peer\n\n%d atoms\n%d atom types\n\n" % (len(pts), types))
+        f.write("peer\n\n%d atoms\n%d atom types\n\n" % (len(pts), len(types)))
         for k, L in zip("xyz", cell):
             f.write("%.12f %.12f %slo %shi\n" % (-L / 2, L / 2, k, k))
         f.write("\nMasses\n\n")
-        for t in range(1, types + 1):
-            f.write("%d 12.011\n" % t)
+        for sp in species:
+            f.write("%d %g\n" % (types[sp], MASS_CU if sp == 4 else MASS_C))
         f.write("\nAtoms # atomic\n\n")
         for i, (sp, x, y, z) in enumerate(pts):
-            f.write("%d %d %.12f %.12f %.12f\n" % (i + 1, sp, x, y, z))
+            f.write("%d %d %.12f %.12f %.12f\n" % (i + 1, types[sp], x, y, z))
         f.write("\nVelocities\n\n")
         for i in range(len(pts)):
             vx, vy, vz = velocity(i)
             f.write("%d %.12g %.12g %.12g\n" % (i + 1, vx * 1e-2, vy * 1e-2, vz * 1e-2))
     b = " ".join("p" if c == "0" else "f" for c in pbc.split())
-    if types == 1:
+    elements = " ".join("NULL" if sp == 4 else "C" for sp in species)
+    if species == [1]:
         pair = "pair_style tersoff/mod\npair_coeff * * C.tersoff.mod C\n"
-    else:
+    elif 4 not in species:
         pair = ("pair_style hybrid/overlay tersoff/mod lj/cut %.9f\n"
-                "pair_coeff * * tersoff/mod C.tersoff.mod C C\n"
-                "pair_coeff 1 2 lj/cut %.12g %.12g\n" % (RC_CC12, LJ_EPS_K * KB_EV, LJ_SIGMA))
+                "pair_coeff * * tersoff/mod C.tersoff.mod %s\n"
+                "pair_coeff 1 2 lj/cut %.12g %.12g\n" % (RC_CC12, elements, LJ_EPS_K * KB_EV, LJ_SIGMA))
+    else:
+        # Copper pairs only: the two carbon bodies of a copper model are not both there.
+        cu = types[4]
+        eps_cu, eps_mix = LJ_EPS_CU_K * KB_EV, math.sqrt(LJ_EPS_K * LJ_EPS_CU_K) * KB_EV
+        sig_mix = (LJ_SIGMA + LJ_SIGMA_CU) / 2
+        pair = ("pair_style hybrid/overlay tersoff/mod lj/gromacs %g %g\n"
+                "pair_coeff * * tersoff/mod C.tersoff.mod %s\n" % (RC_CU_IN, RC_CU, elements))
+        for sp in species:
+            eps, sig = (eps_cu, LJ_SIGMA_CU) if sp == 4 else (eps_mix, sig_mix)
+            t1, t2 = sorted((types[sp], cu))
+            pair += "pair_coeff %d %d lj/gromacs %.12g %.12g\n" % (t1, t2, eps, sig)
     with open(os.path.join(d, "in.peer"), "w") as f:
         f.write("units metal\natom_style atomic\nboundary %s\nread_data model.data\n%s"
                 "neighbor 0.6 bin\nneigh_modify every 1 delay 0 check yes\n"
@@ -157,7 +183,7 @@ def spread(xs):
 def side_by_side(batch, frames, rounds):
     steps = steps_of(frames)
     for name, model in [("C60", c60()), ("graphene 200", sheet(10, 5)),
-                        ("C60 on sheet", c60_on_sheet())]:
+                        ("C60 on sheet", c60_on_sheet()), ("C on copper", carbon_on_copper())]:
         ours, peer, ratio = [], [], []
         with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
             write_ours(model, frames, a)

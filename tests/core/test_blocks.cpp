@@ -23,6 +23,8 @@
 #include "stressscatter.h"
 #include "forcescatter.h"
 #include "gearblock.h"
+#include "bondterms.h"
+#include "nearlines.h"
 #include "tripblock.h"
 #include "builds.h"
 #include "samebits.h"
@@ -99,10 +101,9 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
   const AngularConsts k = angularconsts(0.011304, 19.0 * 19.0, 2.5 * 2.5);
   // Triplets draw on a table of entries, in any order and with repeats.
   const int ne = 40, n = 61;
-  std::vector<double> tab(10 * ne);
+  std::vector<double> tab(7 * ne);
   double* x = tab.data();
-  double *y = x + ne, *z = y + ne, *r = z + ne, *inv = r + ne, *hx = inv + ne, *hy = hx + ne,
-         *hz = hy + ne, *f = hz + ne, *fd = f + ne;
+  double *y = x + ne, *z = y + ne, *r = z + ne, *inv = r + ne, *f = inv + ne, *fd = f + ne;
   for (int e = 0; e < ne; ++e) {
     x[e] = u(rng), y[e] = u(rng), z[e] = u(rng);
     // Parallel and antiparallel entries, whose rounded cosine can pass +-1.
@@ -112,7 +113,6 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
       x[e] = -0.7 * x[e - 2], y[e] = -0.7 * y[e - 2], z[e] = -0.7 * z[e - 2];
     r[e] = std::sqrt(x[e] * x[e] + y[e] * y[e] + z[e] * z[e]);
     inv[e] = 1.0 / r[e];
-    hx[e] = x[e] / r[e], hy[e] = y[e] / r[e], hz[e] = z[e] / r[e];
     f[e] = e % 5 == 0 ? 1.0 : w(rng);
     fd[e] = e % 5 == 0 ? 0.0 : -w(rng);
   }
@@ -122,10 +122,13 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
     eu[p] = p % 3 == 0 ? m : static_cast<int>(rng() % ne);
     ev[p] = p % 3 == 0 ? m + 1 + p % 2 : static_cast<int>(rng() % ne);
   }
-  const TripTable t{x, y, z, r, inv, hx, hy, hz, f, fd};
+  std::vector<double> pos(4 * ne);
+  for (int e = 0; e < ne; ++e) pos[4 * e] = x[e], pos[4 * e + 1] = y[e], pos[4 * e + 2] = z[e], pos[4 * e + 3] = r[e];
+  const TripTable t{pos.data(), inv, f, fd};
   for (bool stress : {false, true}) {
-    std::vector<double> fg(n), rec(kTripRec * n, 1.0), q(3 * n);
-    TripOut out{fg.data(), rec.data(), q.data(), q.data() + n, q.data() + 2 * n};
+    std::vector<double> o(8 * n, 1.0);
+    double* v = o.data();
+    TripOut out{v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, v + 5 * n, v + 6 * n, v + 7 * n};
     tripletblock(n, eu.data(), ev.data(), t, k, stress, out);
     int past = 0; // cosines that rounding pushed past +-1
     for (int p = 0; p < n; ++p) {
@@ -135,19 +138,11 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
       if (cs > 1.0) cs = 1.0;
       if (cs < -1.0) cs = -1.0;
       const double g = angularg(cs, k.a0, k.c02, k.d02), gd = angulardg(cs, k.a0, k.c02, k.d02);
-      const double aij = -f[b] * gd * inv[a], aik = -f[b] * gd * inv[b], ac = -g * fd[b];
-      const double uh[3] = {hx[a], hy[a], hz[a]}, vh[3] = {hx[b], hy[b], hz[b]};
-      const double* pi = out.rec + kTripRec * p;
-      const double *pj = pi + 4, *pk = pi + 8;
       EXPECT_TRUE(samebits(out.fg[p], f[b] * g)) << p;
-      for (int d = 0; d < 3; ++d) {
-        const double pij = aij * (vh[d] - cs * uh[d]), pik = aik * (uh[d] - cs * vh[d]);
-        const double pc = ac * vh[d];
-        EXPECT_TRUE(samebits(pi[d], pij + pik + pc)) << p << " " << d;
-        EXPECT_TRUE(samebits(pj[d], pij)) << p << " " << d;
-        EXPECT_TRUE(samebits(pk[d], pik + pc)) << p << " " << d;
-      }
-      EXPECT_TRUE(pi[3] == 0.0 && pj[3] == 0.0 && pk[3] == 0.0) << p;
+      EXPECT_TRUE(samebits(out.c[p], cs)) << p;
+      EXPECT_TRUE(samebits(out.aij[p], -f[b] * gd * inv[a])) << p;
+      EXPECT_TRUE(samebits(out.aik[p], -f[b] * gd * inv[b])) << p;
+      EXPECT_TRUE(samebits(out.ac[p], -g * fd[b])) << p;
       if (!stress) continue;
       const double rij = r[a], rik = r[b];
       EXPECT_TRUE(samebits(out.qij[p], inv[a] * f[b] * gd * (inv[b] - cs / rij))) << p;
@@ -160,13 +155,14 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
 
 // Triplets of a few bonds sharing atoms, with both kinds of side in any
 // order and runs of different lengths (none, one, several), against the
-// additions made triplet by triplet in order.
+// derivative vectors built and added triplet by triplet in order. The
+// directions' spare place holds NaN, which must reach no sum of x, y, z.
 TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
   std::mt19937_64 rng(4);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  const int natom = 9;
+  const int natom = 9, ne = 12;
   const std::vector<std::pair<int, int>> bond = {{0, 1}, {0, 2}, {1, 2}, {2, 5}, {3, 4}, {0, 8}};
-  std::vector<int> il, jl, tk, side;
+  std::vector<int> il, jl, tk, side, eu, ev;
   std::vector<std::size_t> tfirst;
   for (std::size_t b = 0; b < bond.size(); ++b) {
     il.push_back(bond[b].first);
@@ -179,14 +175,18 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
       while (k == bond[b].first || k == bond[b].second);
       tk.push_back(k);
       side.push_back(static_cast<int>(2 * b + rng() % 2));
+      eu.push_back(static_cast<int>(rng() % ne));
+      ev.push_back(static_cast<int>(rng() % ne));
     }
   }
   tfirst.push_back(tk.size());
   const std::size_t nt = tk.size();
-  std::vector<double> jf(2 * bond.size()), rec(kTripRec * nt), f(4 * natom), want;
+  std::vector<double> jf(2 * bond.size()), c(nt), aij(nt), aik(nt), ac(nt), dir(4 * ne);
+  std::vector<double> f(4 * natom), want;
   for (double& v : jf) v = u(rng);
-  for (std::size_t q = 0; q < nt; ++q)
-    for (int d = 0; d < kTripRec; ++d) rec[kTripRec * q + d] = d % 4 == 3 ? 0.0 : u(rng);
+  for (std::size_t q = 0; q < nt; ++q) c[q] = u(rng), aij[q] = u(rng), aik[q] = u(rng), ac[q] = u(rng);
+  for (int e = 0; e < ne; ++e)
+    for (int d = 0; d < 4; ++d) dir[4 * e + d] = d == 3 ? std::nan("") : u(rng);
   for (double& v : f) v = u(rng);
   want = f;
   for (std::size_t b = 0; b < bond.size(); ++b)
@@ -194,18 +194,86 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
       const bool odd = side[q] % 2;
       const int i = odd ? jl[b] : il[b], j = odd ? il[b] : jl[b], k = tk[q];
       const double J = jf[side[q]];
-      const double* p = &rec[kTripRec * q];
+      const double *uh = &dir[4 * eu[q]], *vh = &dir[4 * ev[q]];
       for (int d = 0; d < 3; ++d) {
-        want[4 * i + d] += J * p[d];
-        want[4 * j + d] += -J * p[4 + d];
-        want[4 * k + d] += -J * p[8 + d];
+        const double pij = aij[q] * (vh[d] - c[q] * uh[d]);
+        const double pik = aik[q] * (uh[d] - c[q] * vh[d]);
+        const double pc = ac[q] * vh[d];
+        want[4 * i + d] += J * (pij + pik + pc);
+        want[4 * j + d] += -J * pij;
+        want[4 * k + d] += -J * (pik + pc);
       }
     }
   tripletforces(TripForces{static_cast<int>(bond.size()), il.data(), jl.data(), tfirst.data(),
-                           tk.data(), side.data(), jf.data(), rec.data()},
+                           tk.data(), side.data(), eu.data(), ev.data(), jf.data(), c.data(),
+                           aij.data(), aik.data(), ac.data(), dir.data()},
                 f.data());
   for (int a = 0; a < natom; ++a)
     for (int d = 0; d < 3; ++d) EXPECT_TRUE(samebits(f[4 * a + d], want[4 * a + d])) << a << " " << d;
+}
+
+// The bond terms over a length that is not a multiple of four, with bonds
+// inside Rc1 (fc 1, fc' 0) and in the shell, against the formulas of the
+// bond energy, -dE/dN and the pair force factor written out bond by bond.
+TEST(BondTerms, MatchTheBondByBondFormulas) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int nb = 23;
+  std::vector<double> r(nb), f(nb), fd(nb), er(nb), ea(nb), pw(2 * nb), pw1(2 * nb);
+  for (int b = 0; b < nb; ++b) {
+    r[b] = 0.5 + 0.3 * u(rng);
+    const bool inner = b % 3 == 0;
+    f[b] = inner ? 1.0 : u(rng);
+    fd[b] = inner ? 0.0 : -3.0 * u(rng);
+    er[b] = std::exp(-2.0 * u(rng));
+    ea[b] = std::exp(-1.5 * u(rng));
+  }
+  for (int s = 0; s < 2 * nb; ++s) {
+    pw[s] = u(rng);
+    pw1[s] = pw[s] / (1.0 + u(rng));
+  }
+  const double vr0 = 1.2, va0 = 2.3, lamr = 21.0, lama = 15.0, delta = 0.80469;
+  std::vector<double> eb(nb), jf(2 * nb), g(nb);
+  bondterms(nb, BondTermsIn{r.data(), f.data(), fd.data(), er.data(), ea.data(), pw.data(),
+                            pw1.data(), vr0, va0, lamr, lama, delta},
+            BondTermsOut{eb.data(), jf.data(), g.data()});
+  for (int b = 0; b < nb; ++b) {
+    const double bbar = (pw[2 * b + 1] + pw[2 * b]) * 0.5;
+    EXPECT_TRUE(samebits(eb[b], f[b] * vr0 * er[b] - bbar * (f[b] * va0 * ea[b]))) << b;
+    const double va = va0 * f[b] * ea[b];
+    for (int s : {2 * b, 2 * b + 1})
+      EXPECT_TRUE(samebits(jf[s], va * (-delta) * pw1[s] * 0.5)) << s;
+    const double vrd = vr0 * er[b] * (f[b] * (-lamr) + fd[b]);
+    const double vad = va0 * ea[b] * (f[b] * (-lama) + fd[b]);
+    EXPECT_TRUE(samebits(g[b], (vrd - bbar * vad) / r[b])) << b;
+  }
+}
+
+// The reversed entries and the lines of a count of entries that is not a
+// multiple of four, signed zeros among them: exact negations and copies.
+TEST(NearLines, NegationsAndLinesMatchTheEntries) {
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int n = 11;
+  std::vector<double> x(2 * n), y(2 * n), z(2 * n), r(n), hx(n), hy(n), hz(n);
+  for (int p = 0; p < n; ++p) {
+    x[p] = u(rng), y[p] = u(rng), z[p] = p % 4 == 1 ? 0.0 : u(rng);
+    r[p] = 1.0 + u(rng), hx[p] = u(rng), hy[p] = u(rng), hz[p] = p % 4 == 2 ? -0.0 : u(rng);
+  }
+  std::vector<double> pos(8 * n, 9.0), dir(8 * n, 9.0);
+  nearlines(n, NearFields{x.data(), y.data(), z.data(), r.data(), hx.data(), hy.data(), hz.data()},
+            pos.data(), dir.data());
+  for (int p = 0; p < n; ++p) {
+    EXPECT_TRUE(samebits(x[n + p], -x[p]) && samebits(y[n + p], -y[p]) && samebits(z[n + p], -z[p])) << p;
+    for (int s : {1, -1}) {
+      const double* l = &pos[4 * (s > 0 ? p : n + p)];
+      const double* d = &dir[4 * (s > 0 ? p : n + p)];
+      const double want[4] = {s * x[p], s * y[p], s * z[p], r[p]};
+      const double wantd[4] = {s * hx[p], s * hy[p], s * hz[p], 0.0};
+      for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(samebits(l[c], want[c]) && samebits(d[c], wantd[c])) << p << " " << s << " " << c;
+    }
+  }
 }
 
 // The Gear steps over a length that is not a multiple of four, with the

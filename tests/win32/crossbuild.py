@@ -16,8 +16,22 @@ def cmake(*args):
 
 
 def configure(build, *options):
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+    cache = os.path.join(build, "CMakeCache.txt")
+    if stale(cache):
+        os.remove(cache)
+        shutil.rmtree(os.path.join(build, "CMakeFiles"), ignore_errors=True)
+    if not os.path.exists(cache):
         cmake("-S", SOURCE, "-B", build, *options)
+
+
+def stale(cache):
+    """A cross-build configured before the toolchain took the posix-thread
+    compiler (the win32-thread one has no std::thread)."""
+    if not os.path.exists(cache) or not shutil.which("x86_64-w64-mingw32-g++-posix"):
+        return False
+    with open(cache) as f:
+        text = f.read()
+    return "CMAKE_TOOLCHAIN_FILE" in text and "ZC_MINGW_POSIX_CXX:" not in text
 
 
 def main():

@@ -166,7 +166,12 @@ ImdSent imd_sendall(ImdSocket sock, const unsigned char* p, std::size_t n, std::
   return ImdSent::Whole;
 }
 
-void imd_shutdown(ImdSocket s) { shutdown(static_cast<SOCKET>(s), SD_BOTH); }
+// Windows may leave a recv blocked on another thread after shutdown, until the
+// peer closes: cancelling the socket's pending I/O ends it.
+void imd_shutdown(ImdSocket s) {
+  shutdown(static_cast<SOCKET>(s), SD_BOTH);
+  CancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
+}
 
 void imd_closesocket(ImdSocket s) { closesocket(static_cast<SOCKET>(s)); }
 

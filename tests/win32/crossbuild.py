@@ -43,8 +43,9 @@ def main():
     cmake("--build", BUILD, "-j", jobs)
     targets = subprocess.run(["cmake", "--build", BUILD, "--target", "help"], check=True,
                              stdout=subprocess.PIPE, text=True).stdout
-    if "auxprobe" in targets:
-        cmake("--build", BUILD, "-j", jobs, "--target", "auxprobe")
+    for probe in ("auxprobe", "readatprobe"):
+        if probe in targets:
+            cmake("--build", BUILD, "-j", jobs, "--target", probe)
     configure(NATIVE_DPI, "-DZC_DOUBLE_PI=ON", "-DZC_CORE_ONLY=ON", "-DZC_TESTS=OFF",
               "-DZC_BENCH=OFF")
     cmake("--build", NATIVE_DPI, "-j", jobs, "--target", "zarncarbon-batch")

@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import numpy as np
@@ -37,10 +38,11 @@ class WineProgram(Program):
         return wt.clean(super().stderr())
 
 
-def run_zarn30(xs, cwd, *args):
+def run_zarn30(xs, cwd, *args, **env):
     """A run that ends by itself: (status, stderr lines)."""
     r = subprocess.run([wt.WINE, wt.ZARN30] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=STEP, env=xs.env())
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=STEP,
+                       env=xs.env(**env))
     return r.returncode, wt.clean(r.stderr.decode(errors="replace")).splitlines()
 
 
@@ -69,6 +71,13 @@ class Play(native_play.Play):
                 status, err = run_zarn30(self.xs, self.dir, *args)
                 self.assertEqual((status, len(err)), (255, 1), err)
                 self.assertRegex(err[0], "^%s$" % line)
+        # A GL context older than the impostors need: the first frame is read, then one line.
+        native_play.xyz(os.path.join(self.dir, "good.xyz"), [[("C", 0.0, 0.0, 0.0)]])
+        status, err = run_zarn30(self.xs, self.dir, "--play", "good.xyz", MESA_GL_VERSION_OVERRIDE="3.0")
+        self.assertEqual((status, err[0]), (255, "(Playing good.xyz: 1 atoms in the first frame.)"))
+        self.assertEqual(len(err), 2, err)
+        self.assertRegex(err[1], r"zarn30\.exe: cannot draw a trajectory: GL 3\.3 is needed, "
+                                 r"the context has 3\.0 ")
 
 
 class Imd(native_imd.Imd):
@@ -104,12 +113,14 @@ class Imd(native_imd.Imd):
         status, err = run_zarn30(self.xs, self.dir, "--imd", "127.0.0.1:1", ".")
         self.assertEqual((status, len(err)), (255, 1), err)
         self.assertRegex(err[0], r"data\.lmp: .*the Atoms section ends before its 5 atoms")
-        # No engine at the port: the reason in Winsock's words, on one line.
+        # No engine at the port: the reason in the system's words (Wine's, or Windows'), on one line.
         native_imd.write_data(self.dir)
         with native_imd.socket_closed() as port:
             status, err = run_zarn30(self.xs, self.dir, "--imd", "127.0.0.1:%d" % port, ".")
         self.assertEqual((status, len(err)), (255, 1), err)
-        self.assertRegex(err[0], r"^127\.0\.0\.1:%d : \S.*$" % port)
+        self.assertIn(err[0], ["127.0.0.1:%d : %s" % (port, why) for why in
+                               ("Connection refused", "No connection could be made because the "
+                                "target machine actively refused it")])
 
 
 def dump(path, frames):
@@ -183,6 +194,35 @@ class SamePictures(ViewerCase):
             frames.append((100 * k, atoms[::-1]))
         dump(os.path.join(self.dir, "run.lammpstrj"), frames)
         self.both("run.lammpstrj", [0, 100, 200], [("E", 2), ("N", 1)])
+
+
+class FileReads(unittest.TestCase):
+    @wt.without_display
+    def test_reads_at_offsets_past_four_gigabytes(self):
+        # A sparse file of 10 GiB with a word past 4 GiB and one at its end; eight
+        # bytes asked for at each offset.
+        if not os.path.exists(wt.READATPROBE):
+            self.skipTest("not built: " + wt.READATPROBE)
+        tmp = tempfile.TemporaryDirectory(prefix="zcwin-")
+        self.addCleanup(tmp.cleanup)
+        path = os.path.join(tmp.name, "sparse")
+        four, ten = 4 * 2 ** 30 + 1, 10 * 2 ** 30
+        with open(path, "wb") as f:
+            f.seek(four)
+            f.write(b"four")
+            f.seek(ten)
+            f.write(b"ten")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        for offset, want in [(0, bytes(8)), (four, b"four" + bytes(4)), (ten, b"ten"),
+                             (ten + 3, b""), (ten + 100, b"")]:
+            with self.subTest(offset=offset):
+                r = subprocess.run([wt.WINE, wt.READATPROBE, path, str(offset), "8"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=STEP, env=env)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(wt.clean(r.stdout.decode()).splitlines(),
+                                 ["size %d" % (ten + 3), "read %d %s" % (len(want), want.hex())])
 
 
 if __name__ == "__main__":

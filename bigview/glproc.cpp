@@ -1,8 +1,8 @@
 #include "glproc.h"
 
-#include <GL/glx.h>
-
 #include <cstdio>
+
+#include "glprocaddress.h"
 
 namespace zc::big {
 
@@ -11,7 +11,7 @@ GLProcs gl;
 namespace {
 
 template <class F> bool get(F& f, const char* name, std::string& err) {
-  f = reinterpret_cast<F>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+  f = reinterpret_cast<F>(glprocaddress(name));
   if (!f) err = std::string("the GL library has no ") + name;
   return f != nullptr;
 }

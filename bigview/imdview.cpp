@@ -347,9 +347,10 @@ void ImdIdle() {
   PlayDraw();
 }
 
-void onexit() {
+bool onexit() {
   if (iv.connecting.joinable()) iv.connecting.join();
   if (iv.client) iv.client->close(); // the engine then waits for another client
+  return true;
 }
 
 template <void (*F)()> void onmouse(AUX_EVENTREC*) { F(); }
@@ -383,7 +384,8 @@ void imdmain(const char* hostport, const char* dir, const char* progname) {
     std::fprintf(stderr, "%s\n", iv.client->error().c_str());
     std::exit(-1);
   }
-  std::atexit(onexit);
+  // The toolkit's exit handler, which also runs where exit ends the process at once (Win32).
+  auxExitFunc(onexit);
   started();
   auto source = std::make_unique<ImdSource>(iv.data);
   iv.source = source.get();

@@ -9,8 +9,18 @@ if(NOT DEFINED ZC_MINGW_PREFIX)
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZC_MINGW_PREFIX)
 
-set(CMAKE_C_COMPILER ${ZC_MINGW_PREFIX}gcc)
-set(CMAKE_CXX_COMPILER ${ZC_MINGW_PREFIX}g++)
+# The viewer's file readers and IMD client need std::thread: Debian's default
+# mingw-w64 compilers use the win32 thread model, which has none, so take the
+# posix-thread ones beside them (winpthreads linked in statically). MSYS2's
+# compilers use posix threads already and have no suffixed names.
+find_program(ZC_MINGW_POSIX_CXX ${ZC_MINGW_PREFIX}g++-posix)
+if(ZC_MINGW_POSIX_CXX)
+  set(ZC_MINGW_THREADS -posix)
+else()
+  set(ZC_MINGW_THREADS "")
+endif()
+set(CMAKE_C_COMPILER ${ZC_MINGW_PREFIX}gcc${ZC_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${ZC_MINGW_PREFIX}g++${ZC_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${ZC_MINGW_PREFIX}windres)
 
 if(ZC_MINGW_PREFIX AND EXISTS /usr/x86_64-w64-mingw32)

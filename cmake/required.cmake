@@ -47,3 +47,16 @@ if(ZC_BENCH AND NOT ZC_SANITIZE AND NOT WIN32)
     zc_missing("Google Benchmark" libbenchmark-dev)
   endif()
 endif()
+
+# The Win32 programs read files and follow engines on threads of their own:
+# mingw-w64 with the win32 thread model has no std::thread.
+if(WIN32)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -std=c++20)
+  check_cxx_source_compiles("#include <thread>
+int main() { std::thread t([] {}); t.join(); }" ZC_HAVE_STD_THREAD)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(NOT ZC_HAVE_STD_THREAD)
+    zc_missing("std::thread (mingw-w64 with posix threads)" g++-mingw-w64-x86-64-posix)
+  endif()
+endif()

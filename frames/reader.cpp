@@ -1,9 +1,8 @@
 #include "reader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
+#include "fileread.h"
 #include "framelimits.h"
 
 namespace zc::frames {
@@ -37,11 +36,11 @@ bool Reader::fill() {
   end_ -= pos_;
   pos_ = 0;
   while (end_ < size_) {
-    const ssize_t k = ::pread(fd_, buf_.get() + end_, size_ - end_,
-                              base_ + static_cast<long long>(end_));
+    std::string why;
+    const long long k = readat(fd_, buf_.get() + end_, size_ - end_,
+                               base_ + static_cast<long long>(end_), why);
     if (k < 0) {
-      if (errno == EINTR) continue;
-      error_ = std::string("read failed: ") + std::strerror(errno);
+      error_ = "read failed: " + why;
       return false;
     }
     if (k == 0) {

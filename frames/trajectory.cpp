@@ -1,15 +1,11 @@
 #include "trajectory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "atoms.h"
+#include "fileread.h"
 #include "framelimits.h"
 #include "reader.h"
 
@@ -25,15 +21,9 @@ long long leastbytes(const Header& h) { return 2LL * std::max(h.layout.ntokens, 
 std::unique_ptr<Trajectory> Trajectory::open(const std::string& path, std::string& err,
                                              Report report) {
   const std::string name = shown(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openread(path, err);
   if (fd < 0) {
-    err = name + ": cannot open: " + std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    err = name + ": not a regular file";
-    ::close(fd);
+    err = name + ": " + err;
     return nullptr;
   }
   std::unique_ptr<Trajectory> t(new Trajectory);
@@ -90,7 +80,7 @@ Trajectory::~Trajectory() {
   cv_.notify_all();
   if (index_thread_.joinable()) index_thread_.join();
   if (load_thread_.joinable()) load_thread_.join();
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeread(fd_);
 }
 
 void Trajectory::say(const std::string& line) {
@@ -145,8 +135,8 @@ bool Trajectory::load(long long k, Frame& f, std::string& err, Reader& r) {
       return false;
     }
   }
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && (st.st_size - r.offset()) / leastbytes(h) < h.n - 1) {
+  const long long size = filesize(fd_);
+  if (size >= 0 && (size - r.offset()) / leastbytes(h) < h.n - 1) {
     err = "the file is too short for its " + std::to_string(h.n) + " atoms";
     return false;
   }

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "imdsocket.h"
 #include "imdwire.h"
 
 namespace zc {
@@ -98,7 +99,7 @@ private:
   void reader();
 
   std::string where_;
-  int fd_ = -1;
+  ImdSocket fd_ = IMD_NOSOCKET;
   ImdSession session_;
   std::atomic<State> state_{State::Closed};
   std::atomic<bool> stopping_{false};

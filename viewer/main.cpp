@@ -10,6 +10,8 @@
 #include "core.h"
 #include "glparam.h"
 #include "hud.h"
+#include "imdview.h"
+#include "play.h"
 #include "printable.h"
 #include "record.h"
 #include "runstate.h"
@@ -19,10 +21,6 @@
 #include "viewer.h"
 #include "viewopts.h"
 #include "viewstate.h"
-#ifndef _WIN32
-#include "imdview.h"
-#include "play.h"
-#endif
 
 #ifndef _WIN32
 #include "displaycheck.h"
@@ -98,22 +96,8 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   zc::requiredisplay(title); // Windows always has its desktop
 #endif
-  if (playfile) {
-#ifdef _WIN32
-    std::fprintf(stderr, "--play : not in this build.\n");
-    return -1;
-#else
-    zc::big::playmain(playfile, title);
-#endif
-  }
-  if (imdengine) {
-#ifdef _WIN32
-    std::fprintf(stderr, "--imd : not in this build.\n");
-    return -1;
-#else
-    zc::big::imdmain(imdengine, imddir, title);
-#endif
-  }
+  if (playfile) zc::big::playmain(playfile, title);
+  if (imdengine) zc::big::imdmain(imdengine, imddir, title);
   zc::setpaths();
   zc::glparam(vs.Eyex, vs.Eyey, vs.Eyez);
 

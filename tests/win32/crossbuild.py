@@ -17,8 +17,22 @@ def cmake(*args):
 
 
 def configure(build, *options):
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+    cache = os.path.join(build, "CMakeCache.txt")
+    if stale(cache):
+        os.remove(cache)
+        shutil.rmtree(os.path.join(build, "CMakeFiles"), ignore_errors=True)
+    if not os.path.exists(cache):
         cmake("-S", SOURCE, "-B", build, *options)
+
+
+def stale(cache):
+    """A cross-build configured before the toolchain took the posix-thread
+    compiler (the win32-thread one has no std::thread)."""
+    if not os.path.exists(cache) or not shutil.which("x86_64-w64-mingw32-g++-posix"):
+        return False
+    with open(cache) as f:
+        text = f.read()
+    return "CMAKE_TOOLCHAIN_FILE" in text and "ZC_MINGW_POSIX_CXX:" not in text
 
 
 def main():
@@ -31,8 +45,9 @@ def main():
     cmake("--build", BUILD, "-j", jobs)
     targets = subprocess.run(["cmake", "--build", BUILD, "--target", "help"], check=True,
                              stdout=subprocess.PIPE, text=True).stdout
-    if "auxprobe" in targets:
-        cmake("--build", BUILD, "-j", jobs, "--target", "auxprobe")
+    for probe in ("auxprobe", "readatprobe"):
+        if probe in targets:
+            cmake("--build", BUILD, "-j", jobs, "--target", probe)
     configure(NATIVE_DPI, "-DZC_DOUBLE_PI=ON", "-DZC_CORE_ONLY=ON", "-DZC_TESTS=OFF",
               "-DZC_BENCH=OFF")
     cmake("-S", SOURCE, "-B", NATIVE_DPI, "-DZC_RECORD_DIGESTS=ON")

@@ -142,7 +142,7 @@ class Record(unittest.TestCase):
 class Imports(unittest.TestCase):
     def test_programs_need_only_windows_own_dlls(self):
         system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll", "opengl32.dll",
-                  "glu32.dll", "advapi32.dll", "shell32.dll", "ucrtbase.dll"}
+                  "glu32.dll", "advapi32.dll", "shell32.dll", "ucrtbase.dll", "ws2_32.dll"}
         objdump = shutil.which("x86_64-w64-mingw32-objdump")
         if not objdump:
             self.skipTest("no x86_64-w64-mingw32-objdump")

@@ -22,6 +22,7 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 ZARN30 = os.path.join(BUILD, "zarn30.exe")
 BATCH = os.path.join(BUILD, "zarncarbon-batch.exe")
 AUXPROBE = os.path.join(BUILD, "win32", "auxprobe.exe")
+READATPROBE = os.path.join(BUILD, "win32", "readatprobe.exe")
 
 # Wine's own diagnostics, whatever WINEDEBUG says about the channels.
 _NOISE = re.compile(r"^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):|(fixme|err|warn):|"

@@ -6,7 +6,7 @@
 
 namespace zc {
 
-class CoreSource : public FrameSource {
+class CoreSource final : public FrameSource {
 public:
   void advance() override; // mdproceed: one frame step while the run goes
   long long index() const override;

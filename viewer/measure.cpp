@@ -7,6 +7,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "glheaders.h"
 #include "hud.h"
 #include "huddraw.h"
@@ -147,13 +148,13 @@ void placemarks() {
   double mv[16], pr[16];
   int vp[4];
   picturematrices(mv, pr, vp);
-  const State& s = sim;
   const float h = static_cast<float>(vs.ysize); // window rows: the viewport may be inset
   for (int k = 0; k < sel.n; ++k) {
     const int a = sel.atoms[k];
-    double o[3];
+    double d[3], o[3];
+    coresource.drawpos(a, d);
     Mark& m = marks[k];
-    m.shown = gluProject(s.xx[a], s.yy[a], s.zz[a], mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE &&
+    m.shown = gluProject(d[0], d[1], d[2], mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE &&
               o[2] >= 0.0 && o[2] <= 1.0;
     m.x = static_cast<float>(o[0]);
     m.y = h - static_cast<float>(o[1]);

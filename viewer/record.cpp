@@ -16,6 +16,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "hud.h"
 #include "hudplot.h"
 #include "plotlog.h"
@@ -221,8 +222,7 @@ void recordframe() {
     if (rec.f) startline();
   }
   if (!rec.f) return;
-  const State& s = sim;
-  const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
+  const int step = static_cast<int>(coresource.step());
   if (step == rec.last) return;
   rec.last = step;
   if (rec.from < 0) rec.from = step;

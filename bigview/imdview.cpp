@@ -290,10 +290,9 @@ void marks() {
   glPopAttrib();
 }
 
-void statustext(char (*out)[160]) {
-  const frames::Frame& f = *ps.shown;
+void statustext(const FrameSource& src, char (*out)[160]) {
   char step[32] = "--";
-  if (f.step >= 0) std::snprintf(step, sizeof step, "%lld", f.step);
+  if (src.step() >= 0) std::snprintf(step, sizeof step, "%lld", src.step());
   const char* state = iv.opened ? "connecting" : running() ? (iv.paused ? "paused" : "running")
                                                             : "disconnected";
   const double rate = iv.client ? iv.client->rate() : 0;
@@ -307,8 +306,8 @@ void statustext(char (*out)[160]) {
     std::snprintf(force, sizeof force, "pull ready (k %.3g eV/A^2)", spring.k);
   char fps[32] = "-- fps";
   if (ps.fps > 0) std::snprintf(fps, sizeof fps, "%.0f fps", ps.fps);
-  std::snprintf(out[0], 160, "%lld atoms  step %s  received %.0f frames/s  %s  %s", f.n, step,
-                rate, state, fps);
+  std::snprintf(out[0], 160, "%lld atoms  step %s  received %.0f frames/s  %s  %s", src.atoms(),
+                step, rate, state, fps);
   std::snprintf(out[1], 160, "%s  %s  trate %d  %s v%d", force, iv.group ? "group" : "single",
                 iv.trate, printable(iv.where.c_str()).c_str(), version());
 }
@@ -341,7 +340,7 @@ public:
     pull();
   }
   unsigned steering() const override { return SteerRun | SteerSpring | SteerRate; }
-  void statuslines(char (*out)[160]) const override { statustext(out); }
+  void statuslines(char (*out)[160]) const override { statustext(*this, out); }
   int keyrows(const char** input, const char** effect, int k) const override {
     return big::keyrows(keys, NKEYS, input, effect, k);
   }

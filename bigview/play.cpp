@@ -261,13 +261,12 @@ int keyrows(const PlayKey* own, int nown, const char** input, const char** effec
 }
 
 void PlaySource::statuslines(char (*out)[160]) const {
-  const frames::Frame& f = *ps.shown;
   char t[32] = "--";
-  if (std::isfinite(f.time)) std::snprintf(t, sizeof t, "%g", f.time);
-  char step[32] = "--";
-  if (f.step >= 0) std::snprintf(step, sizeof step, "%lld", f.step);
-  std::snprintf(out[0], 160, "frame %lld/%lld%s  step %s  time %s  %lld atoms", f.index,
-                ps.traj->count(), ps.traj->indexed() ? "" : "+ (indexing)", step, t, f.n);
+  if (std::isfinite(time())) std::snprintf(t, sizeof t, "%g", time());
+  char at[32] = "--";
+  if (step() >= 0) std::snprintf(at, sizeof at, "%lld", step());
+  std::snprintf(out[0], 160, "frame %lld/%lld%s  step %s  time %s  %lld atoms", index(),
+                ps.traj->count(), ps.traj->indexed() ? "" : "+ (indexing)", at, t, atoms());
   char pace[32];
   if (SPEEDS[speed] == 0)
     std::snprintf(pace, sizeof pace, "as read");

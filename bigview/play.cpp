@@ -1,7 +1,8 @@
-// The player's start, its keys and its frame loop. The view keys and the
-// mouse are the viewer's own handlers over the viewer's view state; the
-// playing keys take keys the viewer leaves free, and s, x, z and n mean in
-// playing what they mean for a calculation: start, continue, pause, one step.
+// The player's start, the trajectory's source with its keys, and the frame
+// loop of every source from outside the core. The view keys and the mouse
+// are the viewer's own handlers over the viewer's view state; the playing
+// keys take keys the viewer leaves free, and s, x, z and n mean in playing
+// what they mean for a calculation: start, continue, pause, one step.
 #include "play.h"
 
 #include <GL/gl.h>
@@ -193,10 +194,6 @@ const PlayKey viewkeys[] = {
     {'Q', ForcedQuit, "Q", "quit"},
 };
 const int NVIEWKEYS = sizeof viewkeys / sizeof viewkeys[0];
-
-namespace {
-
-} // namespace
 
 // Moves the playing on and takes the frame asked for once it is read.
 void PlaySource::advance() {

@@ -21,10 +21,11 @@ inline constexpr double SPEEDS[] = {0.5, 1, 2, 5, 10, 20, 50, 0};
 inline constexpr int NSPEEDS = sizeof SPEEDS / sizeof SPEEDS[0];
 
 // A source of frames from outside the core, drawn by the large-model path:
-// the frame on screen is ps.shown, of the frames in ps.traj. Besides the
-// frame it writes its own status lines, lists and binds its own keys, draws
-// its own marks over the atoms (in drawing coordinates) and hears the right
-// button after the pick.
+// the frame on screen is ps.shown, of the frames in ps.traj. The impostors,
+// the grid and the fit read that frame's arrays whole (millions of atoms);
+// everything else asks the source. Besides the frame it writes its own
+// status lines, lists and binds its own keys, draws its own marks over the
+// atoms (in drawing coordinates) and hears the right button after the pick.
 class BigSource : public FrameSource {
 public:
   long long index() const override;

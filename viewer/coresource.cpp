@@ -17,24 +17,13 @@ void CoreSource::advance() { mdproceed(); }
 
 long long CoreSource::index() const { return sim.Ns; }
 
-// The frame step whose results the state holds: Ns names the next one.
-long long CoreSource::step() const { return sim.Ns >= 2 ? sim.Ns - 1 : 0; }
-
 double CoreSource::time() const { return sim.Times; }
-
-long long CoreSource::atoms() const { return sim.Nmole; }
 
 void CoreSource::position(long long a, double* r) const {
   const double toA = sim.Celx * 1e10;
   r[0] = sim.X[a] * toA;
   r[1] = sim.Y[a] * toA;
   r[2] = sim.Z[a] * toA;
-}
-
-void CoreSource::drawpos(long long a, double* d) const {
-  d[0] = sim.xx[a];
-  d[1] = sim.yy[a];
-  d[2] = sim.zz[a];
 }
 
 int CoreSource::kind(long long a) const {

@@ -41,14 +41,9 @@ void restyle() {
     ps.styles.push_back(kindstyle(kinds[k], static_cast<int>(k)));
 }
 
-void cell(const Frame& f) {
-  if (!f.cell) return;
+void cell() {
   double c[8][3];
-  for (int v = 0; v < 8; ++v)
-    for (int k = 0; k < 3; ++k)
-      c[v][k] = (f.origin[k] + (v & 1 ? f.edge[0][k] : 0) + (v & 2 ? f.edge[1][k] : 0) +
-                 (v & 4 ? f.edge[2][k] : 0) - ps.centre[k]) *
-                DRAWUNITS;
+  if (!cellcorners(c)) return;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_LIGHTING);
   glColor3fv(kCell);
@@ -173,6 +168,18 @@ void overlays(int w, int h) {
 
 } // namespace
 
+bool cellcorners(double (*c)[3]) {
+  double o[3], e[3][3];
+  bool periodic[3];
+  if (!ps.source->cell(o, e, periodic)) return false;
+  for (int v = 0; v < 8; ++v)
+    for (int k = 0; k < 3; ++k)
+      c[v][k] = (o[k] + (v & 1 ? e[0][k] : 0) + (v & 2 ? e[1][k] : 0) + (v & 4 ? e[2][k] : 0) -
+                 ps.centre[k]) *
+                DRAWUNITS;
+  return true;
+}
+
 void drawpos(const Frame& f, long long a, double* d) {
   for (int k = 0; k < 3; ++k) d[k] = (f.pos[3 * a + k] - ps.centre[k]) * DRAWUNITS;
 }
@@ -244,7 +251,7 @@ void PlayDraw() {
   glGetDoublev(GL_PROJECTION_MATRIX, ps.proj);
   glGetIntegerv(GL_VIEWPORT, ps.view);
   ps.spheres.draw(vs.scale, vs.O_P == 1);
-  cell(*ps.drawn);
+  cell();
   bonds();
   ps.source->marks();
   glPopMatrix();

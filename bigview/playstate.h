@@ -101,6 +101,9 @@ void bindkeys(const PlayKey* own, int nown);
 // playdraw.cpp: the atoms' drawing data for the frame on screen, when stale
 void prepare();
 void gridnow(); // the grid over the frame on screen, when stale
+// The corners of the source's cell in drawing coordinates (corner v is the
+// origin plus the edges of v's bits); false without a cell.
+bool cellcorners(double (*c)[3]);
 // The drawing coordinates of the frame's atom a.
 void drawpos(const frames::Frame& f, long long a, double* d);
 // playfit.cpp

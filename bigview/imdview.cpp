@@ -229,8 +229,8 @@ void Group() {
   std::fprintf(stderr, "(Group mode: the spring holds the atoms of the picked atom's type by their centre.)\n");
 }
 
-void Press(AUX_EVENTREC*) {
-  PlayPick();
+// After the pick: in the pull mode, the spring takes the picked atom or its type.
+void press() {
   if (!iv.pullmode || ps.picked < 0) return;
   const int a = static_cast<int>(ps.picked);
   iv.held.clear();
@@ -249,8 +249,6 @@ void Press(AUX_EVENTREC*) {
   else
     std::fprintf(stderr, "(Spring pulls atom %d: stiffness %10.3e eV/A^2.)\n", a, spring.k);
 }
-
-void Release(AUX_EVENTREC*) { release(); }
 
 // The spring's forces for this frame, sent when they differ from the last
 // (the engine keeps a set until it gets another).
@@ -292,10 +290,9 @@ void marks() {
   glPopAttrib();
 }
 
-void statustext(char (*out)[160]) {
-  const frames::Frame& f = *ps.shown;
+void statustext(const FrameSource& src, char (*out)[160]) {
   char step[32] = "--";
-  if (f.step >= 0) std::snprintf(step, sizeof step, "%lld", f.step);
+  if (src.step() >= 0) std::snprintf(step, sizeof step, "%lld", src.step());
   const char* state = iv.opened ? "connecting" : running() ? (iv.paused ? "paused" : "running")
                                                             : "disconnected";
   const double rate = iv.client ? iv.client->rate() : 0;
@@ -309,8 +306,8 @@ void statustext(char (*out)[160]) {
     std::snprintf(force, sizeof force, "pull ready (k %.3g eV/A^2)", spring.k);
   char fps[32] = "-- fps";
   if (ps.fps > 0) std::snprintf(fps, sizeof fps, "%.0f fps", ps.fps);
-  std::snprintf(out[0], 160, "%lld atoms  step %s  received %.0f frames/s  %s  %s", f.n, step,
-                rate, state, fps);
+  std::snprintf(out[0], 160, "%lld atoms  step %s  received %.0f frames/s  %s  %s", src.atoms(),
+                step, rate, state, fps);
   std::snprintf(out[1], 160, "%s  %s  trate %d  %s v%d", force, iv.group ? "group" : "single",
                 iv.trate, printable(iv.where.c_str()).c_str(), version());
 }
@@ -330,30 +327,34 @@ const PlayKey keys[] = {
 };
 constexpr int NKEYS = sizeof keys / sizeof keys[0];
 
-int imdkeys(const char** input, const char** effect, int k) {
-  return keyrows(keys, NKEYS, input, effect, k);
-}
-
-void ImdIdle() {
-  if (!framedue()) return;
-  if (vs.Drag) rotateframe();
-  reconnected();
-  if (iv.client && iv.client->latest(iv.frame)) {
-    iv.source->take(iv.frame);
-    ps.shown = iv.source->newest();
+// A running engine as the frames' source: its newest frame, pulled with the spring.
+class EngineSource : public BigSource {
+public:
+  void advance() override {
+    reconnected();
+    if (iv.client && iv.client->latest(iv.frame)) {
+      iv.source->take(iv.frame);
+      ps.shown = iv.source->newest();
+    }
+    watch();
+    pull();
   }
-  watch();
-  pull();
-  PlayDraw();
-}
+  unsigned steering() const override { return SteerRun | SteerSpring | SteerRate; }
+  void statuslines(char (*out)[160]) const override { statustext(*this, out); }
+  int keyrows(const char** input, const char** effect, int k) const override {
+    return big::keyrows(keys, NKEYS, input, effect, k);
+  }
+  void bind() override { bindkeys(keys, NKEYS); }
+  void marks() const override { big::marks(); }
+  void press() override { big::press(); }
+  void release() override { big::release(); }
+};
 
 bool onexit() {
   if (iv.connecting.joinable()) iv.connecting.join();
   if (iv.client) iv.client->close(); // the engine then waits for another client
   return true;
 }
-
-template <void (*F)()> void onmouse(AUX_EVENTREC*) { F(); }
 
 } // namespace
 
@@ -389,19 +390,8 @@ void imdmain(const char* hostport, const char* dir, const char* progname) {
   started();
   auto source = std::make_unique<ImdSource>(iv.data);
   iv.source = source.get();
-  ps.marks = marks;
-  ps.statustext = statustext;
-  ps.keyrows = imdkeys;
-  showsource(std::move(source), progname, vs.xsize, vs.ysize);
-  auxIdleFunc(ImdIdle);
-  auxReshapeFunc(ReshapeWindow);
-  auxWheelFunc(WheelZoom);
-  auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEDOWN, onmouse<DragOn>);
-  auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEUP, onmouse<DragOff>);
-  auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEDOWN, Press);
-  auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEUP, Release);
-  bindkeys(keys, NKEYS);
-  auxMainLoop(PlayDraw);
+  showsource(std::move(source), std::make_unique<EngineSource>(), progname, vs.xsize, vs.ysize);
+  playloop();
 }
 
 } // namespace zc::big

@@ -1,7 +1,8 @@
-// The player's start, its keys and its frame loop. The view keys and the
-// mouse are the viewer's own handlers over the viewer's view state; the
-// playing keys take keys the viewer leaves free, and s, x, z and n mean in
-// playing what they mean for a calculation: start, continue, pause, one step.
+// The player's start, the trajectory's source with its keys, and the frame
+// loop of every source from outside the core. The view keys and the mouse
+// are the viewer's own handlers over the viewer's view state; the playing
+// keys take keys the viewer leaves free, and s, x, z and n mean in playing
+// what they mean for a calculation: start, continue, pause, one step.
 #include "play.h"
 
 #include <GL/gl.h>
@@ -28,13 +29,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A trajectory as the frames' source: the playing moves through its frames.
+class PlaySource : public BigSource {
+public:
+  long long want = 0;     // the frame asked for
+  bool announce = false;  // say which frame it is once it shows
+  bool refetch = false;   // read the frame on screen again
+  bool playing = false;
+  int speed = 4;          // into SPEEDS
+  Clock::time_point since = Clock::now(); // when the frame on screen came
+
+  void advance() override;
+  unsigned steering() const override { return SteerRun | SteerSeek; }
+  void statuslines(char (*out)[160]) const override;
+  int keyrows(const char** input, const char** effect, int k) const override;
+  void bind() override;
+};
+
+PlaySource& pl() { return static_cast<PlaySource&>(*ps.source); }
+
 long long frames() { return ps.traj->count(); }
 
 const char* speedtext(char* buf, int size) {
-  if (SPEEDS[ps.speed] == 0)
+  if (SPEEDS[pl().speed] == 0)
     std::snprintf(buf, size, "as fast as the frames are read");
   else
-    std::snprintf(buf, size, "%g frames per second", SPEEDS[ps.speed]);
+    std::snprintf(buf, size, "%g frames per second", SPEEDS[pl().speed]);
   return buf;
 }
 
@@ -43,29 +63,29 @@ void go(long long k) {
   const long long n = frames();
   if (k < 0) k = 0;
   if (k >= n) k = n - 1;
-  ps.want = k;
-  ps.announce = true;
+  pl().want = k;
+  pl().announce = true;
 }
 
 void pause() {
-  ps.playing = false;
+  pl().playing = false;
   std::fprintf(stderr, "(Paused at frame %lld.)\n", ps.shown->index);
 }
 
 void Play() {
-  if (ps.playing) {
+  if (pl().playing) {
     std::fprintf(stderr, "(Playing already.)\n");
     return;
   }
-  if (ps.shown->index + 1 >= frames() && ps.traj->indexed()) ps.want = 0; // from the start again
-  ps.playing = true;
-  ps.since = Clock::now();
+  if (ps.shown->index + 1 >= frames() && ps.traj->indexed()) pl().want = 0; // from the start again
+  pl().playing = true;
+  pl().since = Clock::now();
   char s[64];
-  std::fprintf(stderr, "(Playing from frame %lld, %s.)\n", ps.want, speedtext(s, sizeof s));
+  std::fprintf(stderr, "(Playing from frame %lld, %s.)\n", pl().want, speedtext(s, sizeof s));
 }
 
 void Pause() {
-  if (!ps.playing) {
+  if (!pl().playing) {
     std::fprintf(stderr, "(Paused already.)\n");
     return;
   }
@@ -73,20 +93,20 @@ void Pause() {
 }
 
 void Toggle() {
-  if (ps.playing)
+  if (pl().playing)
     pause();
   else
     Play();
 }
 
 void Next() {
-  if (ps.playing) ps.playing = false;
-  go(ps.want + 1);
+  if (pl().playing) pl().playing = false;
+  go(pl().want + 1);
 }
 
 void Previous() {
-  if (ps.playing) ps.playing = false;
-  go(ps.want - 1);
+  if (pl().playing) pl().playing = false;
+  go(pl().want - 1);
 }
 
 void First() { go(0); }
@@ -94,14 +114,14 @@ void First() { go(0); }
 void Last() { go(frames() - 1); }
 
 void setspeed(int k) {
-  ps.speed = k < 0 ? 0 : k >= NSPEEDS ? NSPEEDS - 1 : k;
+  pl().speed = k < 0 ? 0 : k >= NSPEEDS ? NSPEEDS - 1 : k;
   char s[64];
   std::fprintf(stderr, "(Speed: %s.)\n", speedtext(s, sizeof s));
 }
 
-void Faster() { setspeed(ps.speed + 1); }
+void Faster() { setspeed(pl().speed + 1); }
 
-void Slower() { setspeed(ps.speed - 1); }
+void Slower() { setspeed(pl().speed - 1); }
 
 void Colours() {
   const int nq = static_cast<int>(ps.traj->quantities().size());
@@ -113,8 +133,8 @@ void Colours() {
     std::fprintf(stderr, "(Colours: by %s.)\n",
                  printable(ps.traj->quantities()[ps.colouring - 1].c_str()).c_str());
   // The frame on screen is read again with the quantity's column.
-  ps.want = ps.shown->index;
-  ps.refetch = true;
+  pl().want = ps.shown->index;
+  pl().refetch = true;
 }
 
 void Bonds() {
@@ -175,32 +195,30 @@ const PlayKey viewkeys[] = {
 };
 const int NVIEWKEYS = sizeof viewkeys / sizeof viewkeys[0];
 
-namespace {
-
 // Moves the playing on and takes the frame asked for once it is read.
-void advance() {
+void PlaySource::advance() {
   const auto now = Clock::now();
-  if (ps.playing && ps.want == ps.shown->index) {
-    const double s = SPEEDS[ps.speed];
-    const bool due = s == 0 || std::chrono::duration<double>(now - ps.since).count() >= 1.0 / s;
+  if (playing && want == ps.shown->index) {
+    const double s = SPEEDS[speed];
+    const bool due = s == 0 || std::chrono::duration<double>(now - since).count() >= 1.0 / s;
     if (due) {
-      if (ps.want + 1 < frames()) {
-        ++ps.want;
+      if (want + 1 < frames()) {
+        ++want;
       } else if (ps.traj->indexed()) {
-        ps.playing = false;
+        playing = false;
         std::fprintf(stderr, "(The last frame, %lld: paused.)\n", ps.shown->index);
       }
     }
   }
-  if (ps.want != ps.shown->index || ps.refetch) {
-    if (ps.want >= frames()) ps.want = frames() - 1;
-    auto f = ps.traj->frame(ps.want);
+  if (want != ps.shown->index || refetch) {
+    if (want >= frames()) want = frames() - 1;
+    auto f = ps.traj->frame(want);
     if (f) {
       ps.shown = f;
-      ps.refetch = false;
-      ps.since = now;
-      if (ps.announce) {
-        ps.announce = false;
+      refetch = false;
+      since = now;
+      if (announce) {
+        announce = false;
         char t[32] = "--";
         if (std::isfinite(f->time)) std::snprintf(t, sizeof t, "%g", f->time);
         std::fprintf(stderr, "(Frame %lld/%lld: step %lld, time %s, %lld atoms.)\n", f->index,
@@ -208,15 +226,24 @@ void advance() {
       }
     }
   }
-  if (ps.playing) ps.traj->prefetch(ps.want + 1);
+  if (playing) ps.traj->prefetch(want + 1);
 }
+
+namespace {
 
 void PlayIdle() {
   if (!framedue()) return;
   if (vs.Drag) rotateframe();
-  advance();
+  ps.source->advance();
   PlayDraw();
 }
+
+void Press(AUX_EVENTREC*) {
+  PlayPick();
+  ps.source->press();
+}
+
+void Release(AUX_EVENTREC*) { ps.source->release(); }
 
 } // namespace
 
@@ -230,9 +257,32 @@ int keyrows(const PlayKey* own, int nown, const char** input, const char** effec
   return k + 1;
 }
 
-int playkeys(const char** input, const char** effect, int k) {
-  return keyrows(keys, NKEYS, input, effect, k);
+void PlaySource::statuslines(char (*out)[160]) const {
+  char t[32] = "--";
+  if (std::isfinite(time())) std::snprintf(t, sizeof t, "%g", time());
+  char at[32] = "--";
+  if (step() >= 0) std::snprintf(at, sizeof at, "%lld", step());
+  std::snprintf(out[0], 160, "frame %lld/%lld%s  step %s  time %s  %lld atoms", index(),
+                ps.traj->count(), ps.traj->indexed() ? "" : "+ (indexing)", at, t, atoms());
+  char pace[32];
+  if (SPEEDS[speed] == 0)
+    std::snprintf(pace, sizeof pace, "as read");
+  else
+    std::snprintf(pace, sizeof pace, "%g/s", SPEEDS[speed]);
+  char rate[32] = "-- fps";
+  if (ps.fps > 0) std::snprintf(rate, sizeof rate, "%.0f fps", ps.fps);
+  const std::string what = ps.colouring == 0 ? std::string("species")
+                                             : printable(ps.traj->quantities()[ps.colouring - 1].c_str());
+  std::snprintf(out[1], 160, "%s %s  %s  bonds %s  %s  %s",
+                playing ? "playing" : "paused", pace, what.c_str(), ps.bonds ? "on" : "off",
+                vs.O_P ? "perspective" : "ortho", rate);
 }
+
+int PlaySource::keyrows(const char** input, const char** effect, int k) const {
+  return big::keyrows(keys, NKEYS, input, effect, k);
+}
+
+void PlaySource::bind() { bindkeys(keys, NKEYS); }
 
 void bindkeys(const PlayKey* own, int nown) {
   for (int k = 0; k < nown; ++k) auxKeyFunc(own[k].code, own[k].key);
@@ -248,15 +298,15 @@ void playstart(const char* path, const char* progname, int width, int height) {
   }
   std::fprintf(stderr, "(Playing %s: %lld atoms in the first frame.)\n",
                printable(path).c_str(), t->first()->n);
-  showsource(std::move(t), progname, width, height);
+  showsource(std::move(t), std::make_unique<PlaySource>(), progname, width, height);
 }
 
-void showsource(std::unique_ptr<frames::Source> source, const char* progname, int width,
-                int height) {
+void showsource(std::unique_ptr<frames::Source> traj, std::unique_ptr<BigSource> source,
+                const char* progname, int width, int height) {
   std::string err;
-  ps.traj = std::move(source);
+  ps.traj = std::move(traj);
+  ps.source = std::move(source);
   ps.shown = ps.traj->first();
-  ps.since = std::chrono::steady_clock::now();
   const frames::Frame& f = *ps.shown;
   // The drawing origin: the cell's centre, or the middle of the first frame's atoms.
   if (f.cell) {
@@ -303,8 +353,10 @@ void playloop() {
   auxWheelFunc(WheelZoom);
   auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEDOWN, onmouse<DragOn>);
   auxMouseFunc(AUX_LEFTBUTTON, AUX_MOUSEUP, onmouse<DragOff>);
-  auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEDOWN, onmouse<PlayPick>);
-  bindkeys(keys, NKEYS);
+  auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEDOWN, Press);
+  // Only a source that a spring can pull hears the button's release.
+  if (ps.source->steering() & SteerSpring) auxMouseFunc(AUX_RIGHTBUTTON, AUX_MOUSEUP, Release);
+  ps.source->bind();
   auxMainLoop(PlayDraw);
 }
 

@@ -7,6 +7,8 @@
 
 namespace zc::big {
 
+class BigSource;
+
 // Opens the trajectory and its window and plays it; never returns. A file
 // that cannot be played ends the program with one line and status -1.
 [[noreturn]] void playmain(const char* path, const char* progname);
@@ -16,9 +18,10 @@ namespace zc::big {
 void playstart(const char* path, const char* progname, int width, int height);
 
 // The same for frames from any source (whose first frame must be there),
-// and the player's loop after either; it never returns.
-void showsource(std::unique_ptr<frames::Source> source, const char* progname, int width,
-                int height);
+// shown and steered through source, and the loop after either; it never
+// returns.
+void showsource(std::unique_ptr<frames::Source> traj, std::unique_ptr<BigSource> source,
+                const char* progname, int width, int height);
 [[noreturn]] void playloop();
 
 } // namespace zc::big

@@ -41,14 +41,9 @@ void restyle() {
     ps.styles.push_back(kindstyle(kinds[k], static_cast<int>(k)));
 }
 
-void cell(const Frame& f) {
-  if (!f.cell) return;
+void cell() {
   double c[8][3];
-  for (int v = 0; v < 8; ++v)
-    for (int k = 0; k < 3; ++k)
-      c[v][k] = (f.origin[k] + (v & 1 ? f.edge[0][k] : 0) + (v & 2 ? f.edge[1][k] : 0) +
-                 (v & 4 ? f.edge[2][k] : 0) - ps.centre[k]) *
-                DRAWUNITS;
+  if (!cellcorners(c)) return;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_LIGHTING);
   glColor3fv(kCell);
@@ -101,28 +96,6 @@ void measurefps() {
   }
 }
 
-void statuslines(char (*out)[160]) {
-  const Frame& f = *ps.shown;
-  char t[32] = "--";
-  if (std::isfinite(f.time)) std::snprintf(t, sizeof t, "%g", f.time);
-  char step[32] = "--";
-  if (f.step >= 0) std::snprintf(step, sizeof step, "%lld", f.step);
-  std::snprintf(out[0], 160, "frame %lld/%lld%s  step %s  time %s  %lld atoms", f.index,
-                ps.traj->count(), ps.traj->indexed() ? "" : "+ (indexing)", step, t, f.n);
-  char speed[32];
-  if (SPEEDS[ps.speed] == 0)
-    std::snprintf(speed, sizeof speed, "as read");
-  else
-    std::snprintf(speed, sizeof speed, "%g/s", SPEEDS[ps.speed]);
-  char rate[32] = "-- fps";
-  if (ps.fps > 0) std::snprintf(rate, sizeof rate, "%.0f fps", ps.fps);
-  const std::string what = ps.colouring == 0 ? std::string("species")
-                                             : printable(ps.traj->quantities()[ps.colouring - 1].c_str());
-  std::snprintf(out[1], 160, "%s %s  %s  bonds %s  %s  %s",
-                ps.playing ? "playing" : "paused", speed, what.c_str(), ps.bonds ? "on" : "off",
-                vs.O_P ? "perspective" : "ortho", rate);
-}
-
 void overlays(int w, int h) {
   if (!(ps.status || ps.legend || ps.help)) return;
   overlay::begin(w, h);
@@ -130,7 +103,7 @@ void overlays(int w, int h) {
   float top = kMargin;
   if (ps.status) {
     char lines[2][160];
-    (ps.statustext ? ps.statustext : statuslines)(lines);
+    ps.source->statuslines(lines);
     overlay::rect(0, 0, static_cast<float>(w), 2.0f * lh + 2 * kMargin, kBack, 0.6f);
     for (int k = 0; k < 2; ++k)
       overlay::text(kMargin, top + (k + 1) * lh - 3, AUX_FONT_FIXED, kText, lines[k]);
@@ -175,12 +148,11 @@ void overlays(int w, int h) {
   if (ps.help) {
     const char *in, *eff;
     int rows = 0;
-    const auto keyrows = ps.keyrows ? ps.keyrows : playkeys;
-    for (int k = 0; (k = keyrows(&in, &eff, k)) >= 0;) ++rows;
+    for (int k = 0; (k = ps.source->keyrows(&in, &eff, k)) >= 0;) ++rows;
     float y = h - kMargin - (rows + 3) * lh;
     overlay::rect(kMargin, y - lh, w - 2.0f * kMargin, (rows + 4.0f) * lh, kBack, 0.75f);
     char line[160];
-    for (int k = 0; (k = keyrows(&in, &eff, k)) >= 0; y += lh) {
+    for (int k = 0; (k = ps.source->keyrows(&in, &eff, k)) >= 0; y += lh) {
       std::snprintf(line, sizeof line, "%-8s %s", in, eff);
       overlay::text(2 * kMargin, y, AUX_FONT_FIXED, kText, line);
     }
@@ -195,6 +167,18 @@ void overlays(int w, int h) {
 }
 
 } // namespace
+
+bool cellcorners(double (*c)[3]) {
+  double o[3], e[3][3];
+  bool periodic[3];
+  if (!ps.source->cell(o, e, periodic)) return false;
+  for (int v = 0; v < 8; ++v)
+    for (int k = 0; k < 3; ++k)
+      c[v][k] = (o[k] + (v & 1 ? e[0][k] : 0) + (v & 2 ? e[1][k] : 0) + (v & 4 ? e[2][k] : 0) -
+                 ps.centre[k]) *
+                DRAWUNITS;
+  return true;
+}
 
 void drawpos(const Frame& f, long long a, double* d) {
   for (int k = 0; k < 3; ++k) d[k] = (f.pos[3 * a + k] - ps.centre[k]) * DRAWUNITS;
@@ -267,9 +251,9 @@ void PlayDraw() {
   glGetDoublev(GL_PROJECTION_MATRIX, ps.proj);
   glGetIntegerv(GL_VIEWPORT, ps.view);
   ps.spheres.draw(vs.scale, vs.O_P == 1);
-  cell(*ps.drawn);
+  cell();
   bonds();
-  if (ps.marks) ps.marks();
+  ps.source->marks();
   glPopMatrix();
   measurefps();
   overlays(vs.xsize, vs.ysize);

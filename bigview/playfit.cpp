@@ -27,17 +27,10 @@ void fitplay(bool quiet) {
     drawpos(f, a, d);
     r2 = std::max(r2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   }
-  if (f.cell)
-    for (int v = 0; v < 8; ++v) {
-      double s = 0;
-      for (int k = 0; k < 3; ++k) {
-        const double c = (f.origin[k] + (v & 1 ? f.edge[0][k] : 0) + (v & 2 ? f.edge[1][k] : 0) +
-                          (v & 4 ? f.edge[2][k] : 0) - ps.centre[k]) *
-                         DRAWUNITS;
-        s += c * c;
-      }
-      r2 = std::max(r2, s);
-    }
+  double c[8][3];
+  if (cellcorners(c))
+    for (int v = 0; v < 8; ++v)
+      r2 = std::max(r2, c[v][0] * c[v][0] + c[v][1] * c[v][1] + c[v][2] * c[v][2]);
   for (const KindStyle& s : ps.styles) rad = std::max<double>(rad, s.radius * DRAWUNITS);
   if (ps.styles.empty()) rad = 1.0;
   const double r = std::sqrt(r2) + rad;

@@ -29,11 +29,14 @@ void PlayPick() {
     std::fprintf(stderr, "(No atom under the pointer.)\n");
     return;
   }
-  const auto kinds = ps.traj->kinds();
-  const std::string name = printable(kinds[fr.kind[a]].name.c_str());
+  // The grid is of the frame drawn, which prepare made the frame on screen.
+  const BigSource& src = *ps.source;
+  const std::string name = printable(src.kindname(src.kind(a)).c_str());
   const long long id = fr.id.empty() ? a + 1 : fr.id[a];
+  double r[3];
+  src.position(a, r);
   std::fprintf(stderr, "(Atom %lld, id %lld, %s, at %.4f %.4f %.4f A in frame %lld.)\n", a, id,
-               name.c_str(), fr.pos[3 * a], fr.pos[3 * a + 1], fr.pos[3 * a + 2], fr.index);
+               name.c_str(), r[0], r[1], r[2], src.index());
 }
 
 } // namespace zc::big

@@ -1,5 +1,6 @@
-// The trajectory player's state: the file, the frame on screen, the playing
-// and the picture's choices. One instance; the key handlers only change it.
+// The large-model path's state: the frames and the source they come through
+// (a trajectory or an engine), the frame on screen and the picture's
+// choices. One instance; the key handlers only change it.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "atomgrid.h"
+#include "framesource.h"
 #include "impostor.h"
 #include "kindstyle.h"
 #include "source.h"
@@ -18,15 +20,38 @@ namespace zc::big {
 inline constexpr double SPEEDS[] = {0.5, 1, 2, 5, 10, 20, 50, 0};
 inline constexpr int NSPEEDS = sizeof SPEEDS / sizeof SPEEDS[0];
 
+// A source of frames from outside the core, drawn by the large-model path:
+// the frame on screen is ps.shown, of the frames in ps.traj. The impostors,
+// the grid and the fit read that frame's arrays whole (millions of atoms);
+// everything else asks the source. Besides the frame it writes its own
+// status lines, lists and binds its own keys, draws its own marks over the
+// atoms (in drawing coordinates) and hears the right button after the pick.
+class BigSource : public FrameSource {
+public:
+  long long index() const override;
+  long long step() const override;
+  double time() const override;
+  long long atoms() const override;
+  void position(long long a, double* r) const override;
+  void drawpos(long long a, double* d) const override;
+  int kind(long long a) const override;
+  std::string kindname(int k) const override;
+  double value(long long a) const override;
+  bool cell(double* origin, double (*edge)[3], bool* periodic) const override;
+
+  virtual void statuslines(char (*out)[160]) const = 0;
+  // The rows of its keys and then the view keys, from row k on: the next k, -1 past the end.
+  virtual int keyrows(const char** input, const char** effect, int k) const = 0;
+  virtual void bind() = 0;
+  virtual void marks() const {}
+  virtual void press() {}
+  virtual void release() {}
+};
+
 struct PlayState {
   std::unique_ptr<frames::Source> traj;
+  std::unique_ptr<BigSource> source;
   std::shared_ptr<const frames::Frame> shown; // the frame on screen
-  long long want = 0;                         // the frame asked for
-  bool announce = false;                      // say which frame it is once it shows
-  bool refetch = false;                       // read the frame on screen again
-  bool playing = false;
-  int speed = 4;
-  std::chrono::steady_clock::time_point since; // when the frame on screen came
 
   int colouring = 0; // 0: by species; q + 1: by quantity q
   bool bonds = false, status = true, legend = true, help = false;
@@ -54,13 +79,6 @@ struct PlayState {
 
   double fps = 0, fps_since = -1;
   int fps_frames = 0;
-
-  // A mode that shows another source's frames (a live engine) draws its own
-  // marks over the atoms (in drawing coordinates), writes its own status
-  // lines and lists its own keys; null: the player's.
-  void (*marks)() = nullptr;
-  void (*statustext)(char (*lines)[160]) = nullptr;
-  int (*keyrows)(const char** input, const char** effect, int k) = nullptr;
 };
 
 extern PlayState ps;
@@ -80,11 +98,12 @@ extern const int NVIEWKEYS;
 // The rows of a mode's keys and then the view keys, from row k on: the next k, -1 past the end.
 int keyrows(const PlayKey* own, int nown, const char** input, const char** effect, int k);
 void bindkeys(const PlayKey* own, int nown);
-// The play keys' rows for the key table, from row k on: the next k, -1 past the end.
-int playkeys(const char** input, const char** effect, int k);
 // playdraw.cpp: the atoms' drawing data for the frame on screen, when stale
 void prepare();
 void gridnow(); // the grid over the frame on screen, when stale
+// The corners of the source's cell in drawing coordinates (corner v is the
+// origin plus the edges of v's bits); false without a cell.
+bool cellcorners(double (*c)[3]);
 // The drawing coordinates of the frame's atom a.
 void drawpos(const frames::Frame& f, long long a, double* d);
 // playfit.cpp

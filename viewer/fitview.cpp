@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core.h"
+#include "coresource.h"
 #include "hud.h"
 #include "viewer.h"
 #include "viewopts.h"
@@ -57,7 +58,8 @@ void FitView() {
   double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (int i = 0; i < s.Nshow; ++i) {
     const int a = s.Ishow[i];
-    const double p[3] = {s.xx[a], s.yy[a], s.zz[a]};
+    double p[3];
+    coresource.drawpos(a, p);
     for (int k = 0; k < 3; ++k) {
       const double e = r[k] * p[0] + r[4 + k] * p[1] + r[8 + k] * p[2];
       lo[k] = std::min(lo[k], e);

@@ -10,6 +10,7 @@
 #include "bondlines.h"
 #include "cardanoi.h"
 #include "core.h"
+#include "coresource.h"
 #include "finite.h"
 #include "hud.h"
 #include "periodic.h"
@@ -135,9 +136,11 @@ void add_atom(int a, const float* colour, bool moved) {
   r.shift[0] = vs.move_x;
   r.shift[1] = vs.move_y;
   r.shift[2] = 0.0f;
-  r.centre[0] = static_cast<float>(s.xx[a]);
-  r.centre[1] = static_cast<float>(s.yy[a]);
-  r.centre[2] = static_cast<float>(s.zz[a]);
+  double d[3];
+  coresource.drawpos(a, d);
+  r.centre[0] = static_cast<float>(d[0]);
+  r.centre[1] = static_cast<float>(d[1]);
+  r.centre[2] = static_cast<float>(d[2]);
   r.bands = s.spdiv;
   for (int k = 0; k < 4; ++k) r.colour[k] = stretched ? colset4[k] : colour[k];
 }

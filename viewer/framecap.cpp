@@ -23,8 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point due;
-
 // Short enough that keys and buttons still feel immediate at 2 frames per second.
 constexpr auto kNap = std::chrono::milliseconds(5);
 
@@ -44,7 +42,7 @@ void nap(Clock::duration d) {
 
 void FrameCap() {
   rs.cap = (rs.cap + 1) % NFRAMECAPS;
-  due = Clock::now();
+  rs.due = Clock::now();
   if (FRAMECAPS[rs.cap] == 0)
     std::fprintf(stderr, "(Frame rate: no cap.)\n");
   else
@@ -57,13 +55,13 @@ bool framedue() {
   const auto period =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
   const auto now = Clock::now();
-  if (now < due) {
-    nap(std::min<Clock::duration>(due - now, kNap));
+  if (now < rs.due) {
+    nap(std::min<Clock::duration>(rs.due - now, kNap));
     return false;
   }
   // A frame that came late does not make the next ones come early.
-  due += period;
-  if (due < now) due = now + period;
+  rs.due += period;
+  if (rs.due < now) rs.due = now + period;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "glheaders.h"
 #include "hud.h"
 #include "huddraw.h"
@@ -43,9 +44,9 @@ void placeheld() {
   const State& s = sim;
   for (int i = 0; i < s.Nshow; ++i) {
     const int a = s.Ishow[i];
-    double o[3];
-    if (!held(a) ||
-        gluProject(s.xx[a], s.yy[a], s.zz[a], mv, pr, vp, &o[0], &o[1], &o[2]) != GL_TRUE ||
+    double d[3], o[3];
+    coresource.drawpos(a, d);
+    if (!held(a) || gluProject(d[0], d[1], d[2], mv, pr, vp, &o[0], &o[1], &o[2]) != GL_TRUE ||
         !(o[2] >= 0.0 && o[2] <= 1.0))
       continue;
     marks[nmarks++] = {static_cast<float>(o[0]), static_cast<float>(vs.ysize - o[1])};

@@ -4,6 +4,7 @@
 
 #include "colourmaps.h"
 #include "core.h"
+#include "coresource.h"
 #include "hud.h"
 #include "peratom.h"
 #include "viewstate.h"
@@ -126,12 +127,8 @@ void paintatoms() {
   if (c == ColourPlain) return;
   if (c == ColourSpecies) {
     for (int a = 0; a < s.Nmole; ++a) {
-      const int sp = s.Ispe[a];
-      copy(sp == 1   ? speciescolour[0]
-           : sp == 2 ? speciescolour[1]
-           : sp == 4 ? speciescolour[2]
-                     : vs.colset1,
-           colours[a]);
+      const int k = coresource.kind(a);
+      copy(k < 3 ? speciescolour[k] : vs.colset1, colours[a]);
     }
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "huddraw.h"
 #include "hudtext.h"
 #include "plotseries.h"
@@ -152,7 +153,7 @@ void timespan(const History& h, double& t0, double& t1) {
 
 void recordhistory(History& h) {
   const State& s = sim;
-  const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
+  const int step = static_cast<int>(coresource.step());
   if (step == h.step) return;
   h.step = step;
   const int k = h.head;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "coresource.h"
 #include "finite.h"
 #include "runstate.h"
 #include "spring.h"
@@ -39,8 +40,7 @@ void formattime(double t, char* out, int size) {
 
 void statuslines(double fps, char (*out)[HUDLINE]) {
   const State& s = sim;
-  // The frame step whose results the state holds: Ns names the next one.
-  const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
+  const int step = static_cast<int>(coresource.step());
   const char* run = s.Ns > s.Nstep       ? "finished"
                     : !finite_energies() ? "paused, numbers lost"
                     : vs.Intcalc         ? "paused"
@@ -81,7 +81,8 @@ void statuslines(double fps, char (*out)[HUDLINE]) {
                   rs.dropped);
   else
     std::snprintf(grab, sizeof grab, "drag %s", vs.SIGN ? "group" : "single");
-  std::snprintf(out[4], HUDLINE, "%d atoms  %s  %s  stress %s   T: keys", s.Nmole, grab,
+  std::snprintf(out[4], HUDLINE, "%d atoms  %s  %s  stress %s   T: keys",
+                static_cast<int>(coresource.atoms()), grab,
                 vs.O_P ? "perspective" : "ortho", vs.STRESS ? "off" : "on");
 }
 

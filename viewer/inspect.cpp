@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "hud.h"
 #include "measure.h"
 #include "viewer.h"
@@ -15,15 +17,6 @@
 namespace zc {
 
 namespace {
-
-const char* kind(int species) {
-  switch (species) {
-  case 1: return "carbon, first body";
-  case 2: return "carbon, second body";
-  case 4: return "copper";
-  default: return "no known species";
-  }
-}
 
 // The atom under pixel (x, y) that the right button would pick; -1 for none.
 int under(int x, int y) {
@@ -50,24 +43,25 @@ void Inspect() {
     return;
   }
   const State& s = sim;
-  const double toA = s.Celx * 1e10; // every coordinate is in x-edge units
+  const std::string name = coresource.kindname(coresource.kind(a));
   const double speed =
       std::sqrt(s.Vx[a] * s.Vx[a] + s.Vy[a] * s.Vy[a] + s.Vz[a] * s.Vz[a]) * s.Runit / s.Tunit;
   const double e = atomvalue(ColourEnergy, a) + 0.0, pr = atomvalue(ColourStress, a) + 0.0;
   if (!std::isfinite(speed) || !std::isfinite(e) || !std::isfinite(pr) || !std::isfinite(s.X[a]) ||
       !std::isfinite(s.Y[a]) || !std::isfinite(s.Z[a])) {
     std::fprintf(stderr, "(Atom %d: species %d (%s); its numbers are not finite.)\n", a, s.Ispe[a],
-                 kind(s.Ispe[a]));
+                 name.c_str());
     measurepick(a);
     return;
   }
+  double r[3];
+  coresource.position(a, r);
   char group[24] = "";
   if (s.Nkvr[a] >= 0) std::snprintf(group, sizeof group, ", group %d", s.Nkvr[a] + 1);
   std::fprintf(stderr,
                "(Atom %d: species %d (%s)%s, at (%.4f, %.4f, %.4f) A, speed %.2f m/s, "
                "Epot %.5f eV, pressure %.4g GPa.)\n",
-               a, s.Ispe[a], kind(s.Ispe[a]), group, s.X[a] * toA, s.Y[a] * toA, s.Z[a] * toA,
-               speed, e, pr);
+               a, s.Ispe[a], name.c_str(), group, r[0], r[1], r[2], speed, e, pr);
   measurepick(a);
 }
 

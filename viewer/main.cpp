@@ -1,4 +1,28 @@
 // The viewer's entry point: the start-up sequence, then the toolkit's loop.
+//
+// Where the viewer's state lives (one object per concept; callbacks change
+// it, drawing reads it):
+//   sim (core.h)            the core's model; the viewer writes positions into it when it drags
+//                           and reads its frames through coresource (coresource.h)
+//   spring (spring.h)       the core's tether: the pull mode sets its target and stiffness (the
+//                           engine's pull takes the same stiffness)
+//   vs (viewstate.h)        how the model is looked at, what is picked, the last frame's matrices
+//   rs (runstate.h)         how the run is watched: --stay, the frame cap and its pacing
+//   vo (viewopts.h)         the long options of the window and the view
+//   tb (trackball.h)        the trackball's rotation
+//   pv (periodic.h)         the periodic images switch
+//   hud (hud.h)             the information layer: what is on, the history, the frame rate
+//   sel (measure.h)         the atoms picked for measuring
+//   rec (record.h)          the trajectory and plots being recorded
+//   snapshots (snapshot.h)  and shotscale (bigshot.h): the numbering and size of what is saved
+//   the image counter       capture/ (the TIFF capture's own)
+// What the drawing files keep between the calls of one frame (the atom batch,
+// colours, marks, texts) is made again every frame and is no state.
+// With --play or --imd the frames come from outside the core instead, through
+// a frame source (framesource.h); that state is in bigview/ (playstate.h: the
+// frames, the source, the picture's choices and what was sent to GL; play.cpp:
+// the playing, in the trajectory's source; imdview.cpp: the engine's
+// connection and its pull).
 #include <climits>
 #include <cstdio>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "glheaders.h"
 #include "hud.h"
 #include "huddraw.h"
@@ -16,10 +17,9 @@
 
 namespace zc {
 
-namespace {
+Selection sel;
 
-int picks[MEASUREMAX];
-int npicks = 0;
+namespace {
 
 // Where the selected atoms are in the window, from the picture's matrices.
 struct Mark {
@@ -56,29 +56,29 @@ bool periodic() { return sim.Ipbcx == 0 || sim.Ipbcy == 0 || sim.Ipbcz == 0; }
 // Atoms inserted or lost since: only indices the model holds.
 void prune() {
   int n = 0;
-  for (int k = 0; k < npicks; ++k)
-    if (picks[k] < sim.Nmole) picks[n++] = picks[k];
-  npicks = n;
+  for (int k = 0; k < sel.n; ++k)
+    if (sel.atoms[k] < sim.Nmole) sel.atoms[n++] = sel.atoms[k];
+  sel.n = n;
 }
 
 // "atoms 0 1 2: angle 109.471 deg at 1"; the value "--" when it has none.
 void describe(char* out, int size) {
-  int used = std::snprintf(out, size, npicks == 1 ? "atom" : "atoms");
-  for (int k = 0; k < npicks && used < size; ++k)
-    used += std::snprintf(out + used, size - used, " %d", picks[k]);
+  int used = std::snprintf(out, size, sel.n == 1 ? "atom" : "atoms");
+  for (int k = 0; k < sel.n && used < size; ++k)
+    used += std::snprintf(out + used, size - used, " %d", sel.atoms[k]);
   if (used >= size) return;
   char* rest = out + used;
   const int left = size - used;
-  const int* p = picks;
+  const int* p = sel.atoms;
   double v = NAN;
-  if (npicks == 1) {
+  if (sel.n == 1) {
     std::snprintf(rest, left, ": pick one to three more");
     return;
   }
-  if (npicks == 2) {
+  if (sel.n == 2) {
     const Vec d = bond(p[0], p[1]);
     v = std::sqrt(dot(d, d));
-  } else if (npicks == 3) {
+  } else if (sel.n == 3) {
     const Vec u = bond(p[1], p[0]), w = bond(p[1], p[2]);
     v = std::acos(std::fmax(-1.0, std::fmin(1.0, dot(u, w) / std::sqrt(dot(u, u) * dot(w, w))))) *
         kDeg;
@@ -91,17 +91,17 @@ void describe(char* out, int size) {
   }
   char num[32];
   if (std::isfinite(v))
-    std::snprintf(num, sizeof num, npicks == 2 ? "%.4f A" : "%.3f deg", v + 0.0);
+    std::snprintf(num, sizeof num, sel.n == 2 ? "%.4f A" : "%.3f deg", v + 0.0);
   else
     std::snprintf(num, sizeof num, "--");
-  const char* what = npicks == 2 ? "distance" : npicks == 3 ? "angle" : "dihedral";
+  const char* what = sel.n == 2 ? "distance" : sel.n == 3 ? "angle" : "dihedral";
   std::snprintf(rest, left, ": %s %s%s%s", what, num,
-                npicks == 3 ? " at the middle atom" : "",
+                sel.n == 3 ? " at the middle atom" : "",
                 periodic() ? " (minimum image)" : "");
 }
 
 void announce() {
-  if (npicks == 0) {
+  if (sel.n == 0) {
     std::fprintf(stderr, "(Measure: selection cleared.)\n");
     return;
   }
@@ -115,28 +115,28 @@ void announce() {
 void measurepick(int a) {
   prune();
   if (a < 0) {
-    if (npicks == 0) return;
-    npicks = 0;
+    if (sel.n == 0) return;
+    sel.n = 0;
     announce();
     return;
   }
-  for (int k = 0; k < npicks; ++k)
-    if (picks[k] == a) {
-      for (int j = k + 1; j < npicks; ++j) picks[j - 1] = picks[j];
-      --npicks;
+  for (int k = 0; k < sel.n; ++k)
+    if (sel.atoms[k] == a) {
+      for (int j = k + 1; j < sel.n; ++j) sel.atoms[j - 1] = sel.atoms[j];
+      --sel.n;
       announce();
       return;
     }
-  if (npicks == MEASUREMAX) npicks = 0;
-  picks[npicks++] = a;
+  if (sel.n == MEASUREMAX) sel.n = 0;
+  sel.atoms[sel.n++] = a;
   announce();
 }
 
-bool measuring() { return npicks > 0; }
+bool measuring() { return sel.n > 0; }
 
 void measureline(char* out, int size) {
   prune();
-  if (npicks == 0) {
+  if (sel.n == 0) {
     std::snprintf(out, size, "nothing selected");
     return;
   }
@@ -148,13 +148,13 @@ void placemarks() {
   double mv[16], pr[16];
   int vp[4];
   picturematrices(mv, pr, vp);
-  const State& s = sim;
   const float h = static_cast<float>(vs.ysize); // window rows: the viewport may be inset
-  for (int k = 0; k < npicks; ++k) {
-    const int a = picks[k];
-    double o[3];
+  for (int k = 0; k < sel.n; ++k) {
+    const int a = sel.atoms[k];
+    double d[3], o[3];
+    coresource.drawpos(a, d);
     Mark& m = marks[k];
-    m.shown = gluProject(s.xx[a], s.yy[a], s.zz[a], mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE &&
+    m.shown = gluProject(d[0], d[1], d[2], mv, pr, vp, &o[0], &o[1], &o[2]) == GL_TRUE &&
               o[2] >= 0.0 && o[2] <= 1.0;
     m.x = static_cast<float>(o[0]);
     m.y = h - static_cast<float>(o[1]);
@@ -163,7 +163,7 @@ void placemarks() {
 
 void drawmeasure(int w, float top, char* line, int size) {
   measureline(line, size);
-  for (int k = 0; k < npicks; ++k) {
+  for (int k = 0; k < sel.n; ++k) {
     const Mark& m = marks[k];
     if (!m.shown) continue;
     overlay::outline(m.x - 11, m.y - 11, 22, 22, kMark);

@@ -10,6 +10,14 @@ namespace zc {
 
 inline constexpr int MEASUREMAX = 4; // atoms a measurement takes at most
 
+// The atoms picked for measuring, in the order picked.
+struct Selection {
+  int atoms[MEASUREMAX] = {};
+  int n = 0;
+};
+
+extern Selection sel;
+
 // After an inspection: atom a joins the selection (or leaves it, when it was
 // in it; a fifth starts a new one); a < 0 (empty space) clears it. Prints the
 // selection's line on stderr when it changed.

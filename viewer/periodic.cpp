@@ -7,6 +7,7 @@
 
 #include "bondlines.h"
 #include "core.h"
+#include "coresource.h"
 #include "hud.h"
 #include "primitives.h"
 #include "viewer.h"
@@ -159,8 +160,10 @@ void drawperiodic() {
 }
 
 void cellcaption(char* out, int size) {
-  const State& s = sim;
-  const bool px = s.Ipbcx == 0, py = s.Ipbcy == 0, pz = s.Ipbcz == 0;
+  double o[3], e[3][3];
+  bool p[3];
+  coresource.cell(o, e, p);
+  const bool px = p[0], py = p[1], pz = p[2];
   if (!px && !py && !pz) {
     std::snprintf(out, size, "cell (open)");
     return;

@@ -6,6 +6,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "runstate.h"
 #include "viewer.h"
 #include "viewopts.h"
@@ -117,7 +118,6 @@ void selectpass() {
 
 // Of all atoms under the pointer, the one nearest to the viewer.
 void processHits(int hits, const unsigned int* buffer) {
-  const State& s = sim;
   if (hits <= 0) return;
   const unsigned int* p = buffer;
   bool found = false;
@@ -127,9 +127,10 @@ void processHits(int hits, const unsigned int* buffer) {
     p += 2; // the depths of the record are not used
     for (unsigned int k = 0; k < names; ++k) {
       const unsigned int n = *p++;
-      if (n >= static_cast<unsigned int>(s.Nmole)) continue; // the empty name
-      gluProject(s.xx[n], s.yy[n], s.zz[n], vs.mvmatrix, vs.projmatrix, vs.view, &vs.wx, &vs.wy,
-                 &vs.wz);
+      if (n >= static_cast<unsigned long long>(coresource.atoms())) continue; // the empty name
+      double d[3];
+      coresource.drawpos(n, d);
+      gluProject(d[0], d[1], d[2], vs.mvmatrix, vs.projmatrix, vs.view, &vs.wx, &vs.wy, &vs.wz);
       if (!found || vs.wz < nearest) {
         vs.motion = static_cast<int>(n);
         nearest = vs.wz;

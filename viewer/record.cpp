@@ -16,6 +16,7 @@
 
 #include "auxkit.h"
 #include "core.h"
+#include "coresource.h"
 #include "hud.h"
 #include "hudplot.h"
 #include "plotlog.h"
@@ -26,25 +27,13 @@ namespace zc {
 
 namespace fs = std::filesystem;
 
+Recording rec;
+
 namespace {
 
 // Numbered names from 001 up to this, as the images and snapshots have.
 constexpr int kNumberMax = 999;
 
-struct Recording {
-  std::FILE* f = nullptr;
-  std::string path;   // the file written, or to be written again
-  bool named = false; // path came from --record
-  int every = 1;      // frame steps between frames
-  int from = -1;      // frame step of the recording's first frame
-  int last = -1;      // the latest frame step looked at
-  long frames = 0;    // whole frames in the file
-  long long good = 0; // bytes of those frames
-};
-
-Recording rec;
-std::string plotpath; // --record-plots
-bool atend_set = false;
 
 long long tell(std::FILE* f) {
 #ifdef _WIN32
@@ -151,13 +140,13 @@ bool atend() {
     }
     rec.f = nullptr;
   }
-  if (!plotpath.empty()) {
+  if (!rec.plotpath.empty()) {
     std::string why;
-    if (writeplotlog(hud.hist, plotpath.c_str(), why)) {
-      std::fprintf(stderr, "(Plots written to %s: %d frame steps.)\n", shown(plotpath).c_str(),
+    if (writeplotlog(hud.hist, rec.plotpath.c_str(), why)) {
+      std::fprintf(stderr, "(Plots written to %s: %d frame steps.)\n", shown(rec.plotpath).c_str(),
                    hud.hist.n);
     } else {
-      std::fprintf(stderr, "%s : not written (%s).\n", shown(plotpath).c_str(), why.c_str());
+      std::fprintf(stderr, "%s : not written (%s).\n", shown(rec.plotpath).c_str(), why.c_str());
       failed = true;
     }
   }
@@ -209,7 +198,7 @@ bool recordoption(int argc, char** argv, int& a) {
       badoption((std::string("cannot be written (") + std::strerror(errno) + ").").c_str(), path);
     std::fclose(f);
     std::remove(tmp.c_str());
-    plotpath = path;
+    rec.plotpath = path;
     keep_alive_on_limit();
     return true;
   }
@@ -227,14 +216,13 @@ void recordusage(std::FILE* out) {
 }
 
 void recordframe() {
-  if ((rec.f || !plotpath.empty()) && !atend_set) {
-    atend_set = true;
+  if ((rec.f || !rec.plotpath.empty()) && !rec.endhook) {
+    rec.endhook = true;
     auxExitFunc(atend);
     if (rec.f) startline();
   }
   if (!rec.f) return;
-  const State& s = sim;
-  const int step = s.Ns >= 2 ? s.Ns - 1 : 0;
+  const int step = static_cast<int>(coresource.step());
   if (step == rec.last) return;
   rec.last = step;
   if (rec.from < 0) rec.from = step;
@@ -278,15 +266,15 @@ void RecordToggle() {
                  shown(rec.path).c_str(), std::strerror(errno ? errno : EIO));
     return;
   }
-  if (!atend_set) {
-    atend_set = true;
+  if (!rec.endhook) {
+    rec.endhook = true;
     auxExitFunc(atend);
   }
   startline();
 }
 
 void PlotsSave() {
-  std::string path = plotpath;
+  std::string path = rec.plotpath;
   if (path.empty()) path = freename("plots", ".csv");
   if (path.empty()) {
     std::fprintf(stderr, "(Plots not written: plots001.csv to plots%03d.csv all exist.)\n",

@@ -3,8 +3,24 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace zc {
+
+struct Recording {
+  std::FILE* f = nullptr;
+  std::string path;   // the file written, or to be written again
+  bool named = false; // path came from --record
+  int every = 1;      // frame steps between frames
+  int from = -1;      // frame step of the recording's first frame
+  int last = -1;      // the latest frame step looked at
+  long frames = 0;    // whole frames in the file
+  long long good = 0; // bytes of those frames
+  std::string plotpath; // --record-plots
+  bool endhook = false; // the writing at the end is set up
+};
+
+extern Recording rec;
 
 // --record FILE, --record-every N and --record-plots FILE at argv[a]; true
 // when it was one of them (a then names the option's last word). A file that

@@ -3,6 +3,8 @@
 // status display can show it.
 #pragma once
 
+#include <chrono>
+
 namespace zc {
 
 struct RunState {
@@ -12,6 +14,7 @@ struct RunState {
   int pull = 0;     // 1: the right button pulls with the spring (its stiffness: spring.k)
   int stepped = 0;  // the single-step key has taken a step
   int dropped = 0;  // drag frames of the present drag whose motion was too fast
+  std::chrono::steady_clock::time_point due; // when the capped rate lets the next frame come
 };
 
 // Frames per second of each cap step; 0 is no cap.

@@ -24,9 +24,9 @@ namespace zc {
 
 namespace fs = std::filesystem;
 
-namespace {
+SnapshotState snapshots;
 
-int counter = 1;
+namespace {
 
 // The shortest text that reads back as the same double.
 struct Num {
@@ -201,7 +201,7 @@ bool writesnapshot(double ex, double ey, double ez, std::string& dir, std::strin
   fs::path top;
   for (;;) {
     char name[32];
-    std::snprintf(name, sizeof name, "snapshot%03d", counter);
+    std::snprintf(name, sizeof name, "snapshot%03d", snapshots.counter);
     top = name;
     if (!taken(top)) {
       std::error_code ec;
@@ -212,11 +212,11 @@ bool writesnapshot(double ex, double ey, double ez, std::string& dir, std::strin
         return false;
       }
     }
-    if (counter == INT_MAX) {
+    if (snapshots.counter == INT_MAX) {
       why = "snapshot directory : no free name";
       return false;
     }
-    ++counter;
+    ++snapshots.counter;
   }
   dir = top.string();
   const fs::path data = top / "data";
@@ -230,7 +230,7 @@ bool writesnapshot(double ex, double ey, double ez, std::string& dir, std::strin
     fs::remove_all(top, ec);
     return false;
   }
-  if (counter < INT_MAX) ++counter;
+  if (snapshots.counter < INT_MAX) ++snapshots.counter;
   return true;
 }
 

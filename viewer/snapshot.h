@@ -5,6 +5,12 @@
 
 namespace zc {
 
+struct SnapshotState {
+  int counter = 1; // the number the next snapshot tries first
+};
+
+extern SnapshotState snapshots;
+
 // Writes snapshotNNN/ (the first free number from 001) in the working
 // directory: data/fort3, fort1, fort12, fort2, param, fort13 when the model
 // has a list of shown atoms, and snapshot.xyz, all from the current state.

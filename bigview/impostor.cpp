@@ -162,6 +162,8 @@ void Impostors::upload(const float* xyzr, const std::uint8_t* rgba, long long n)
   gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.size() * 4), c.data(), GL_DYNAMIC_DRAW);
   gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<unsigned>(buf));
   n_ = n;
+  xyzr_.assign(xyzr, xyzr + 4 * n);
+  found_ = false;
 }
 
 void Impostors::draw(float scale, bool persp) {
@@ -182,7 +184,33 @@ void Impostors::draw(float scale, bool persp) {
   gl.Uniform1f(scale_, scale);
   gl.Uniform1f(persp_, persp ? 1.0f : 0.0f);
   gl.BindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * n_));
+  GLint view[4];
+  glGetIntegerv(GL_VIEWPORT, view);
+  // The hidden spheres are found again only when the view or the atoms change.
+  const bool same = found_ && scale == scale_at_ && !std::memcmp(mv, mv_at_, sizeof mv) &&
+                    !std::memcmp(proj, proj_at_, sizeof proj) && !std::memcmp(view, view_at_, sizeof view);
+  if (cull_ && !persp && !same) {
+    found_ = hidden_.find(xyzr_.data(), n_, scale, mv, proj, view, shown_);
+    if (found_) {
+      corners_.resize(3 * shown_.size());
+      for (std::size_t k = 0; k < shown_.size(); ++k)
+        for (int v = 0; v < 3; ++v) corners_[3 * k + v] = 3 * shown_[k] + v;
+    }
+    std::memcpy(mv_at_, mv, sizeof mv);
+    std::memcpy(proj_at_, proj, sizeof proj);
+    std::memcpy(view_at_, view, sizeof view);
+    scale_at_ = scale;
+  }
+  if (cull_ && !persp && found_) {
+    // In the atoms' order, as drawing them all would meet them.
+    if (!corners_.empty())
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT,
+                     corners_.data());
+    sent_ = static_cast<long long>(shown_.size());
+  } else {
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * n_));
+    sent_ = n_;
+  }
   gl.BindVertexArray(static_cast<unsigned>(vao));
   gl.UseProgram(static_cast<unsigned>(prog));
   glPopAttrib();

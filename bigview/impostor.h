@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hidden.h"
+
 namespace zc::big {
 
 class Impostors {
@@ -19,12 +21,25 @@ public:
   // scale is the model-view's uniform scale, persp true in a perspective
   // projection. Leaves the GL state as it found it.
   void draw(float scale, bool persp);
+  // Whether draw leaves out the spheres the picture cannot show (on unless
+  // told; the picture is the same either way), and how many the last draw sent.
+  void cull(bool on) { cull_ = on; }
+  long long sent() const { return sent_; }
 
 private:
   unsigned prog_ = 0, vao_ = 0, atoms_ = 0, colours_ = 0;
   int mv_ = -1, proj_ = -1, scale_ = -1, persp_ = -1;
   std::vector<float> three_;
   long long n_ = 0;
+  bool cull_ = true;
+  long long sent_ = 0;
+  // What the shown list was found for: the atoms sent, the matrices, the viewport.
+  bool found_ = false;
+  float mv_at_[16] = {}, proj_at_[16] = {}, scale_at_ = 0;
+  int view_at_[4] = {};
+  HiddenSpheres hidden_;
+  std::vector<float> xyzr_;
+  std::vector<std::uint32_t> shown_, corners_;
 };
 
 } // namespace zc::big

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +82,14 @@ void open(long long n, int frames) {
   zc::big::prepare();
 }
 
+// The second argument 0: every sphere drawn, the hidden ones too (as before
+// they were left out); the sent counter is the spheres drawn a frame.
+void setcull(benchmark::State& state) { ps.spheres.cull(state.range(1) != 0); }
+
+void sentcounter(benchmark::State& state, double sent) {
+  state.counters["sent"] = sent / static_cast<double>(std::max<long long>(state.iterations(), 1));
+}
+
 // ZC_PLAY_SHEETS=DIR: the turning frames draw DIR/sheetsN.dump (gentraj.py,
 // one frame of N atoms) instead of the block, a scene of less depth.
 void BM_DrawTurning(benchmark::State& state) {
@@ -102,11 +111,15 @@ void BM_DrawTurning(benchmark::State& state) {
   } else {
     open(state.range(0), 1);
   }
+  setcull(state);
+  double sent = 0;
   for (auto _ : state) {
     zc::vs.spin_x += 2.0f;
     zc::big::PlayDraw();
     glFinish();
+    sent += static_cast<double>(ps.spheres.sent());
   }
+  sentcounter(state, sent);
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -115,7 +128,9 @@ void BM_Scrub(benchmark::State& state) {
   const int frames = 100;
   open(state.range(0), frames);
   ps.traj->waitindexed();
+  setcull(state);
   long long k = 0;
+  double sent = 0;
   using Clock = std::chrono::steady_clock;
   double waited = 0, prepared = 0;
   for (auto _ : state) {
@@ -128,6 +143,7 @@ void BM_Scrub(benchmark::State& state) {
     const auto t2 = Clock::now();
     zc::big::PlayDraw();
     glFinish();
+    sent += static_cast<double>(ps.spheres.sent());
     waited += std::chrono::duration<double>(t1 - t0).count();
     prepared += std::chrono::duration<double>(t2 - t1).count();
   }
@@ -136,6 +152,7 @@ void BM_Scrub(benchmark::State& state) {
   // Where a frame's time goes: waiting for its reading, making its drawing data.
   state.counters["wait_ms"] = 1e3 * waited / n;
   state.counters["prepare_ms"] = 1e3 * prepared / n;
+  sentcounter(state, sent);
 }
 
 // Reading alone: each frame of the scrub waited for, the next one asked for ahead.
@@ -169,8 +186,11 @@ void BM_Redraw(benchmark::State& state) {
 
 BENCHMARK(BM_Redraw)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
-BENCHMARK(BM_DrawTurning)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Scrub)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_DrawTurning)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Scrub)->Args({1000000, 1})->Args({1000000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 } // namespace
 

@@ -189,7 +189,8 @@ void Impostors::draw(float scale, bool persp) {
   // The hidden spheres are found again only when the view or the atoms change.
   const bool same = found_ && scale == scale_at_ && !std::memcmp(mv, mv_at_, sizeof mv) &&
                     !std::memcmp(proj, proj_at_, sizeof proj) && !std::memcmp(view, view_at_, sizeof view);
-  if (cull_ && !persp && !same) {
+  const bool cull = n_ >= cullfrom_ && !persp;
+  if (cull && !same) {
     found_ = hidden_.find(xyzr_.data(), n_, scale, mv, proj, view, shown_);
     if (found_) {
       corners_.resize(3 * shown_.size());
@@ -201,7 +202,7 @@ void Impostors::draw(float scale, bool persp) {
     std::memcpy(view_at_, view, sizeof view);
     scale_at_ = scale;
   }
-  if (cull_ && !persp && found_) {
+  if (cull && found_) {
     // In the atoms' order, as drawing them all would meet them.
     if (!corners_.empty())
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT,

@@ -11,6 +11,10 @@
 
 namespace zc::big {
 
+// Atoms from which finding the hidden ones costs less than drawing them: below,
+// the spheres are large and few, and llvmpipe's set-up of them is cheap.
+inline constexpr long long CULLFROM = 30000;
+
 class Impostors {
 public:
   // Needs a current context of GL 3.3 or later; false with err otherwise.
@@ -21,9 +25,9 @@ public:
   // scale is the model-view's uniform scale, persp true in a perspective
   // projection. Leaves the GL state as it found it.
   void draw(float scale, bool persp);
-  // Whether draw leaves out the spheres the picture cannot show (on unless
-  // told; the picture is the same either way), and how many the last draw sent.
-  void cull(bool on) { cull_ = on; }
+  // Draw leaves out the spheres the picture cannot show from this many atoms
+  // on (the picture is the same either way); how many the last draw sent.
+  void cullfrom(long long n) { cullfrom_ = n; }
   long long sent() const { return sent_; }
 
 private:
@@ -31,7 +35,7 @@ private:
   int mv_ = -1, proj_ = -1, scale_ = -1, persp_ = -1;
   std::vector<float> three_;
   long long n_ = 0;
-  bool cull_ = true;
+  long long cullfrom_ = CULLFROM;
   long long sent_ = 0;
   // What the shown list was found for: the atoms sent, the matrices, the viewport.
   bool found_ = false;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <string>
 
@@ -83,8 +84,11 @@ void open(long long n, int frames) {
 }
 
 // The second argument 0: every sphere drawn, the hidden ones too (as before
-// they were left out); the sent counter is the spheres drawn a frame.
-void setcull(benchmark::State& state) { ps.spheres.cull(state.range(1) != 0); }
+// they were left out); 1: the hidden ones left out from CULLFROM atoms on. The
+// sent counter is the spheres drawn a frame.
+void setcull(benchmark::State& state) {
+  ps.spheres.cullfrom(state.range(1) != 0 ? zc::big::CULLFROM : std::numeric_limits<long long>::max());
+}
 
 void sentcounter(benchmark::State& state, double sent) {
   state.counters["sent"] = sent / static_cast<double>(std::max<long long>(state.iterations(), 1));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ std::vector<std::uint8_t> picture(zc::big::Impostors& sp, const View& v, bool cu
   glRotatef(static_cast<float>(v.turn[2]), 0, 0, 1);
   const float s = static_cast<float>(v.scale);
   glScalef(s, s, s);
-  sp.cull(cull);
+  sp.cullfrom(cull ? 0 : std::numeric_limits<long long>::max());
   sp.draw(s, v.persp);
   sent = sp.sent();
   glFinish();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "parallel.h"
 
@@ -21,15 +22,24 @@ constexpr double kClipMargin = 1e-4;   // of the clip volume's depth, kept from 
 constexpr long long kPixelsMax = 1LL << 24;
 constexpr long long kMinRange = 20000; // atoms below which one thread is faster
 
+// floor and ceil of a value already clamped to the int range, without libm.
+int down(double u) {
+  const int f = static_cast<int>(u);
+  return f > u ? f - 1 : f;
+}
+
+int up(double u) {
+  const int c = static_cast<int>(u);
+  return c < u ? c + 1 : c;
+}
+
 // The pixel columns (or rows) whose centres may lie within [lo, hi] of eye
 // x (or y): p = a e + b maps eye to pixel-centre index; a superset, clamped.
 void span(double lo, double hi, double a, double b, int size, int& first, int& last) {
   double u = a * lo + b, v = a * hi + b;
   if (u > v) std::swap(u, v);
-  first = static_cast<int>(std::max(std::floor(u), -1.0));
-  last = static_cast<int>(std::min(std::ceil(v), static_cast<double>(size)));
-  first = std::max(first, 0);
-  last = std::min(last, size - 1);
+  first = std::max(down(std::max(u, -1.0)), 0);
+  last = std::min(up(std::min(v, static_cast<double>(size))), size - 1);
 }
 
 } // namespace
@@ -48,7 +58,7 @@ bool HiddenSpheres::find(const float* xyzr, long long n, float scale, const floa
   colx_.resize(W);
   rowy_.resize(H);
   for (int i = 0; i < W; ++i) colx_[i] = static_cast<float>(((i + 0.5) * 2.0 / W - 1.0 - P[12]) / P[0]);
-  for (int j = 0; j < H; ++j) rowy_[j] = static_cast<float>(((j + 0.5) * 2.0 / H - 1.0 - P[13]) / P[5]);
+  for (int j = 0; j < H; ++j) rowy_[j] = ((j + 0.5) * 2.0 / H - 1.0 - P[13]) / P[5];
   const double ax = P[0] * W / 2.0, bx = (P[12] + 1.0) * W / 2.0 - 0.5;
   const double ay = P[5] * H / 2.0, by = (P[13] + 1.0) * H / 2.0 - 0.5;
   const double pixel = std::max(1.0 / std::fabs(ax), 1.0 / std::fabs(ay)); // eye units
@@ -61,7 +71,10 @@ bool HiddenSpheres::find(const float* xyzr, long long n, float scale, const floa
 
   eye_.resize(4 * n);
   rows_.resize(2 * n);
+  int top = H, last = -1; // the rows any atom reaches
+  std::mutex merge;
   parallelranges(n, std::min(n / kMinRange, workers()), [&](long long from, long long to) {
+    int lowest = H, highest = -1;
     for (long long a = from; a < to; ++a) {
       const float* s = xyzr + 4 * a;
       float* e = &eye_[4 * a];
@@ -73,35 +86,49 @@ bool HiddenSpheres::find(const float* xyzr, long long n, float scale, const floa
       span(e[1] - reach, e[1] + reach, ay, by, H, j0, j1);
       rows_[2 * a] = j0;
       rows_[2 * a + 1] = j1;
+      if (j0 <= j1) {
+        lowest = std::min(lowest, j0);
+        highest = std::max(highest, j1);
+      }
     }
+    std::lock_guard<std::mutex> lock(merge);
+    top = std::min(top, lowest);
+    last = std::max(last, highest);
   });
+  const int rows = last - top + 1;
 
   // The covered pixels: each row band its own thread, over every sphere that
   // may be drawn whole (its triangle and its front within the clip volume).
   near_.assign(static_cast<std::size_t>(W) * H, -std::numeric_limits<float>::infinity());
-  parallelranges(H, workers(), [&](long long top, long long bottom) {
+  // The row bands split the rows the atoms reach, not the whole viewport.
+  parallelranges(std::max(rows, 0), workers(), [&](long long from, long long to) {
+    const long long first = top + from, bottom = top + to;
     for (long long a = 0; a < n; ++a) {
       const int* rr = &rows_[2 * a];
-      if (rr[1] < top || rr[0] >= bottom) continue;
+      if (rr[1] < first || rr[0] >= bottom) continue;
       const float* e = &eye_[4 * a];
       if (!inclip(e[2]) || !inclip(e[2] + e[3])) continue;
       const double r = e[3] - pixel * kPixelMargin -
                        kRelative * (std::fabs(e[0]) + std::fabs(e[1]) + e[3]);
       if (!(r > 0)) continue;
+      const double inv = 1.0 / r;
       int i0, i1;
       span(e[0] - r, e[0] + r, ax, bx, W, i0, i1);
-      const long long j0 = std::max<long long>(rr[0], top), j1 = std::min<long long>(rr[1], bottom - 1);
+      const long long j0 = std::max<long long>(rr[0], first), j1 = std::min<long long>(rr[1], bottom - 1);
       for (long long j = j0; j <= j1; ++j) {
         const double dy = rowy_[j] - e[1];
         const double qy = r * r - dy * dy;
         if (qy < 0) continue;
         float* row = &near_[j * W];
+        // The surface's height sqrt(q) is at least q / r, a parabola under
+        // the sphere: no root to take, and in float, as the margins allow.
+        // No branch on the pixel: in a dense scene it would go either way.
+        const float ex = e[0], ez = e[2], qf = static_cast<float>(qy), invf = static_cast<float>(inv);
         for (int i = i0; i <= i1; ++i) {
-          const double dx = colx_[i] - e[0];
-          const double q = qy - dx * dx;
-          if (q < 0) continue;
-          const float h = static_cast<float>(e[2] + std::sqrt(q));
-          if (h > row[i]) row[i] = h;
+          const float dx = colx_[i] - ex;
+          const float q = qf - dx * dx;
+          const float h = ez + q * invf;
+          row[i] = q >= 0 && h > row[i] ? h : row[i];
         }
       }
     }
@@ -125,14 +152,14 @@ bool HiddenSpheres::find(const float* xyzr, long long n, float scale, const floa
         const double qy = reach * reach - dy * dy;
         if (qy < 0) continue;
         const float* row = &near_[static_cast<std::size_t>(j) * W];
+        const float ex = e[0], qf = static_cast<float>(qy);
+        const float frontf = std::nextafter(static_cast<float>(front), HUGE_VALF);
+        bool covered = true;
         for (int i = i0; i <= i1; ++i) {
-          const double dx = colx_[i] - e[0];
-          if (dx * dx > qy) continue;
-          if (!(row[i] > front)) {
-            hidden = false;
-            break;
-          }
+          const float dx = colx_[i] - ex;
+          covered &= (dx * dx > qf) | (row[i] > frontf);
         }
+        hidden = covered;
       }
       seen_[a] = !hidden;
     }

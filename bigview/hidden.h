@@ -24,7 +24,8 @@ private:
   std::vector<float> eye_;      // 4 n: centre (eye coordinates), radius
   std::vector<int> rows_;       // 2 n: the pixel rows an atom can cover, first and last
   std::vector<float> near_;     // per pixel: the eye z every pixel's depth is nearer than
-  std::vector<float> colx_, rowy_; // eye x of each pixel column's centre, eye y of each row's
+  std::vector<float> colx_;  // eye x of each pixel column's centre
+  std::vector<double> rowy_; // eye y of each pixel row's
   std::vector<std::uint8_t> seen_;
 };
 

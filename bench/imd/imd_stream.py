@@ -6,9 +6,11 @@ model on 4 ranks, in three ways that take turns in each round:
 
   alone    the script without its fix imd
   client   fix imd, the viewer's client without the drawing (imd_watch): it
-           counts the frames it receives and, after a few, pulls atom 0 with
-           10 eV/A along x; how many frames later, and how many milliseconds
-           after the send, the atom is seen to move
+           counts the frames it receives
+  pull     the same, and after a few frames it pulls atom 0 with 10 eV/A
+           along x: how many frames later, and how many milliseconds after
+           the send, the atom is seen to move (the engine then also spreads
+           the force to every rank each step)
   viewer   fix imd, zarncarbon --imd in a 1000 x 1000 window under Xvfb
 
 The engine's time per step is LAMMPS's own loop time over the steps; the IMD
@@ -84,6 +86,11 @@ def scripts(out, steps, trate, port):
     lines[fix[0]] = re.sub(r"imd \d+ trate \d+", "imd %d trate %d" % (port, trate), lines[fix[0]])
     with open(os.path.join(out, "in.imd"), "w") as f:
         f.write("\n".join(lines + ["run %d" % steps]) + "\n")
+    # The viewer asks for the trate of DIR/in.lmp's fix.
+    with open(os.path.join(out, "in.lmp")) as f:
+        text = f.read()
+    with open(os.path.join(out, "in.lmp"), "w") as f:
+        f.write(re.sub(r"^(fix steer all imd \d+) trate \d+", r"\1 trate %d" % trate, text, flags=re.M))
     del lines[fix[0]]
     with open(os.path.join(out, "in.alone"), "w") as f:
         f.write("\n".join(lines + ["run %d" % steps]) + "\n")
@@ -185,7 +192,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="zc-imd-bench-")
     # llvmpipe's own default, whatever the test harness would set.
     lp = os.environ.get("LP_NUM_THREADS", str(min(os.cpu_count() or 1, 16)))
-    runs = {"alone": [], "client": [], "viewer": []}
+    runs = {"alone": [], "client": [], "pull": [], "viewer": []}
     got, latency, frames_late, shown = [], [], [], []
     try:
         out = export(build, tmp, a.rep, free_port())
@@ -197,19 +204,23 @@ def main():
             t, natoms = loop_time(out, "in.alone", engine(out, "in.alone", a.ranks, e))
             runs["alone"].append(t)
 
-            p = engine(out, "in.imd", a.ranks, e)
-            c = subprocess.run([watch, "127.0.0.1", str(port), str(natoms), str(a.trate), "0",
-                                str(FORCE), str(SETTLE)], capture_output=True, text=True, timeout=1200)
-            t, _ = loop_time(out, "in.imd", p)
-            runs["client"].append(t)
-            m = re.search(r"frames received (\d+)", c.stdout)
-            if c.returncode != 0 or not m:
-                sys.exit("imd_watch failed (%d): %s %s" % (c.returncode, c.stdout, c.stderr))
-            got.append(int(m.group(1)))
-            m = re.search(r"pull seen (\d+) frames after .*, ([0-9.]+) ms", c.stdout)
-            if m:
-                frames_late.append(int(m.group(1)))
-                latency.append(float(m.group(2)))
+            for way, settle in (("client", 0), ("pull", SETTLE)):
+                port = free_port()
+                scripts(out, a.steps, a.trate, port)
+                p = engine(out, "in.imd", a.ranks, e)
+                c = subprocess.run([watch, "127.0.0.1", str(port), str(natoms), str(a.trate), "0",
+                                    str(FORCE), str(settle)], capture_output=True, text=True,
+                                   timeout=1200)
+                t, _ = loop_time(out, "in.imd", p)
+                runs[way].append(t)
+                m = re.search(r"frames received (\d+)", c.stdout)
+                if c.returncode != 0 or not m:
+                    sys.exit("imd_watch failed (%d): %s %s" % (c.returncode, c.stdout, c.stderr))
+                got.append(int(m.group(1)))
+                m = re.search(r"pull seen (\d+) frames after .*, ([0-9.]+) ms", c.stdout)
+                if m:
+                    frames_late.append(int(m.group(1)))
+                    latency.append(float(m.group(2)))
 
             port = free_port()
             scripts(out, a.steps, a.trate, port)
@@ -236,10 +247,11 @@ def main():
                                                         lp, os.getloadavg()[0]))
         for k in runs:
             print("%-7s %s ms per step" % (k, spread(runs[k], 1e3)))
-        for k in ("client", "viewer"):
+        for k in ("client", "pull", "viewer"):
             over = [x - y for x, y in zip(runs[k], runs["alone"])]
             print("IMD overhead with the %s: %s ms per step" % (k, spread(over, 1e3)))
-        print("frames sent %d a run; received by the client: %s" % (sent, " ".join(map(str, got))))
+        print("frames sent %d a run; received by the client (without and with the pull, by "
+              "round): %s" % (sent, " ".join(map(str, got))))
         if latency:
             print("pull seen %s frames after the frame it was sent on, %s ms after the send"
                   % (" ".join(map(str, frames_late)), spread(latency, 1.0, "%.0f")))

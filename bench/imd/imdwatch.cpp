@@ -1,9 +1,9 @@
 // The engine's frames as the viewer's client receives them, without drawing:
 //   imd_watch HOST PORT NATOMS TRATE ATOM FORCE SETTLE
 // Connects (the engine may still be starting), counts every frame, and after
-// SETTLE frames puts FORCE eV/A along x on atom ATOM (0-based, an atom at
-// rest): how many frames later, and how long after the send, the atom is seen
-// moving; TRATE is the fix's, for the force's scale. Stays until the engine ends the run, then prints what it counted.
+// SETTLE frames (0: never) puts FORCE eV/A along x on atom ATOM (0-based, an
+// atom at rest): how many frames later, and how long after the send, the atom
+// is seen moving; TRATE is the fix's, for the force's scale. Stays until the engine ends the run, then prints what it counted.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   const int natoms = std::atoi(argv[3]), trate = std::atoi(argv[4]), atom = std::atoi(argv[5]);
   const int settle = std::atoi(argv[7]);
   const double want = std::atof(argv[6]);
-  if (natoms < 1 || trate < 2 || atom < 0 || atom >= natoms || settle < 1) {
+  if (natoms < 1 || trate < 2 || atom < 0 || atom >= natoms || settle < 0) {
     std::fprintf(stderr, "imd_watch: NATOMS, TRATE (2 or more), ATOM or SETTLE out of range\n");
     return 2;
   }
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     last = now;
     ++taken;
     const double x = f.x[3 * atom];
-    if (sentat < 0 && taken >= settle) {
+    if (sentat < 0 && settle > 0 && taken >= settle) {
       const float force[3] = {
           static_cast<float>(want * zc::imd_force_scale(c.session().version, trate)), 0, 0};
       if (!c.send_forces(&atom, force, 1)) break;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   if (movedat >= 0)
     std::printf("pull seen %ld frames after the frame it was sent on, %.1f ms after it was sent\n",
                 movedat - sentat, latency);
-  else
+  else if (settle > 0)
     std::printf("pull not seen\n");
   return 0;
 }

@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <string>
 
+#include "hidden.h"
 #include "play.h"
 #include "trajectory.h"
 #include "playstate.h"
+#include "viewer.h"
 #include "viewstate.h"
 
 namespace fs = std::filesystem;
@@ -94,27 +96,31 @@ void sentcounter(benchmark::State& state, double sent) {
   state.counters["sent"] = sent / static_cast<double>(std::max<long long>(state.iterations(), 1));
 }
 
-// ZC_PLAY_SHEETS=DIR: the turning frames draw DIR/sheetsN.dump (gentraj.py,
-// one frame of N atoms) instead of the block, a scene of less depth.
-void BM_DrawTurning(benchmark::State& state) {
+// The scene of the turning frames. ZC_PLAY_SHEETS=DIR: DIR/sheetsN.dump
+// (gentraj.py, one frame of N atoms) instead of the block, a scene of less depth.
+void scene(long long n) {
   const char* sheets = std::getenv("ZC_PLAY_SHEETS");
-  if (sheets) {
-    const std::string path = std::string(sheets) + "/sheets" + std::to_string(state.range(0)) + ".dump";
-    if (!opened) {
-      zc::big::playstart(path.c_str(), "play_bench", 1000, 1000);
-      opened = true;
-    } else {
-      std::string err;
-      ps.traj = zc::frames::Trajectory::open(path, err, [](const std::string&) {});
-      ps.styles.clear();
-    }
-    ps.shown = ps.traj->wait(0);
-    ps.drawn = nullptr;
-    zc::big::prepare();
-    zc::big::fitplay(true);
-  } else {
-    open(state.range(0), 1);
+  if (!sheets) {
+    open(n, 1);
+    return;
   }
+  const std::string path = std::string(sheets) + "/sheets" + std::to_string(n) + ".dump";
+  if (!opened) {
+    zc::big::playstart(path.c_str(), "play_bench", 1000, 1000);
+    opened = true;
+  } else {
+    std::string err;
+    ps.traj = zc::frames::Trajectory::open(path, err, [](const std::string&) {});
+    ps.styles.clear();
+  }
+  ps.shown = ps.traj->wait(0);
+  ps.drawn = nullptr;
+  zc::big::prepare();
+  zc::big::fitplay(true);
+}
+
+void BM_DrawTurning(benchmark::State& state) {
+  scene(state.range(0));
   setcull(state);
   double sent = 0;
   for (auto _ : state) {
@@ -176,6 +182,27 @@ void BM_Read(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Finding the hidden spheres alone, in the view of the last frame drawn.
+void BM_FindHidden(benchmark::State& state) {
+  scene(state.range(0));
+  zc::vs.spin_x += 30.0f;
+  zc::big::PlayDraw();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  zc::spincontrol(0);
+  float mv[16], proj[16];
+  int view[4];
+  glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+  glGetFloatv(GL_PROJECTION_MATRIX, proj);
+  glGetIntegerv(GL_VIEWPORT, view);
+  glPopMatrix();
+  zc::big::HiddenSpheres hidden;
+  std::vector<std::uint32_t> shown;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(hidden.find(ps.xyzr.data(), ps.drawn->n, zc::vs.scale, mv, proj, view, shown));
+  state.counters["shown"] = static_cast<double>(shown.size());
+}
+
 // The same frame's drawing data made again and drawn: a scrub without the reading.
 void BM_Redraw(benchmark::State& state) {
   open(state.range(0), 1);
@@ -188,6 +215,7 @@ void BM_Redraw(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+BENCHMARK(BM_FindHidden)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_DrawTurning)

@@ -6,10 +6,15 @@
 #include <GL/freeglut.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "impostor.h"
 #include "xvfb.h"
@@ -112,6 +117,11 @@ class Hidden : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     if (zctest::start_xvfb("640x640x24").empty()) return;
+#ifdef __SANITIZE_ADDRESS__
+    // As the graphics tests: the leak check stops every thread, and has faulted
+    // on a rasteriser thread; drawing in this thread gives the same pixels.
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
     int argc = 1;
     char name[] = "bigview_gl_tests";
     char* argv[] = {name, nullptr};
@@ -122,6 +132,11 @@ protected:
     glEnable(GL_DEPTH_TEST);
   }
   static void TearDownTestSuite() {
+#ifdef __SANITIZE_ADDRESS__
+    // Leaks looked for while the driver is loaded: what it leaves unfreed at
+    // its unloading would be reported too, under no name.
+    __lsan_do_leak_check();
+#endif
     if (window > 0) {
       glutDestroyWindow(window);
       glutExit();

@@ -19,7 +19,8 @@ class Impostors {
 public:
   // Needs a current context of GL 3.3 or later; false with err otherwise.
   bool init(std::string& err);
-  // n atoms: x, y, z, radius (drawing units) and RGBA bytes each.
+  // n atoms: x, y, z, radius (drawing units) and RGBA bytes each; xyzr must
+  // stay as it is until the next upload (the hidden spheres are found in it).
   void upload(const float* xyzr, const std::uint8_t* rgba, long long n);
   // Draws them under the GL model-view and projection matrices now current;
   // scale is the model-view's uniform scale, persp true in a perspective
@@ -42,8 +43,9 @@ private:
   float mv_at_[16] = {}, proj_at_[16] = {}, scale_at_ = 0;
   int view_at_[4] = {};
   HiddenSpheres hidden_;
-  std::vector<float> xyzr_;
-  std::vector<std::uint32_t> shown_, corners_;
+  const float* xyzr_ = nullptr;
+  long long allocated_ = -1; // atoms the GL buffers hold
+  std::vector<std::uint32_t> corner_colours_, shown_, corners_;
 };
 
 } // namespace zc::big

@@ -11,7 +11,11 @@ model on 4 ranks, in three ways that take turns in each round:
            along x: how many frames later, and how many milliseconds after
            the send, the atom is seen to move (the engine then also spreads
            the force to every rank each step)
-  viewer   fix imd, zarncarbon --imd in a 1000 x 1000 window under Xvfb
+  viewer   fix imd, zarncarbon --imd in a 1000 x 1000 window under Xvfb, as
+           fast as it draws; viewer@N the same with its frame-rate cap (r) at N
+           per second (--caps, default 0 30: none, then 30): on the same
+           machine a window that draws without pause takes processors from
+           the engine
 
 The engine's time per step is LAMMPS's own loop time over the steps; the IMD
 overhead is a way's time per step less the engine's alone. Frames sent: the
@@ -38,6 +42,7 @@ from harness import Program, XServer  # noqa: E402
 from PIL import Image  # noqa: E402
 
 FORCE = 10.0  # eV/A on the pulled atom
+CAPS = [0, 60, 30, 10, 2]  # the viewer's frame-rate caps, in the order r steps through them
 SETTLE = 5    # frames before the pull
 
 
@@ -173,6 +178,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--trate", type=int, default=10)
     ap.add_argument("--rep", type=int, nargs=2, default=(22, 23))
+    ap.add_argument("--caps", type=int, nargs="+", default=[0, 30], choices=CAPS,
+                    help="the viewer's frame-rate caps to run with (0: none)")
     ap.add_argument("--shots", help="a folder for a capture of the viewer each round")
     a = ap.parse_args()
     if shutil.which("lmp") is None:
@@ -192,7 +199,8 @@ def main():
     tmp = tempfile.mkdtemp(prefix="zc-imd-bench-")
     # llvmpipe's own default, whatever the test harness would set.
     lp = os.environ.get("LP_NUM_THREADS", str(min(os.cpu_count() or 1, 16)))
-    runs = {"alone": [], "client": [], "pull": [], "viewer": []}
+    views = ["viewer" if c == 0 else "viewer@%d" % c for c in a.caps]
+    runs = {k: [] for k in ["alone", "client", "pull"] + views}
     got, latency, frames_late, shown = [], [], [], []
     try:
         out = export(build, tmp, a.rep, free_port())
@@ -222,32 +230,37 @@ def main():
                     frames_late.append(int(m.group(1)))
                     latency.append(float(m.group(2)))
 
-            port = free_port()
-            scripts(out, a.steps, a.trate, port)
-            xs = XServer()
-            try:
-                p = engine(out, "in.imd", a.ranks, e)
-                listening(port, p)
-                v = Program(xs, tmp, [viewer, "--imd", "127.0.0.1:%d" % port, out],
-                            env={"LP_NUM_THREADS": lp})
-                v.window()
-                xs.run("xdotool", "windowmove", v.wid, "0", "0")
-                xs.run("xdotool", "windowsize", v.wid, "1000", "1000")
-                v.wait_err(r"^\(Connected to ")
-                if a.shots:
-                    shown.append(pulled(v, a.shots, r, 0.3 * a.steps * runs["alone"][-1]))
-                t, _ = loop_time(out, "in.imd", p)
-                runs["viewer"].append(t)
-                v.stop()
-            finally:
-                xs.close()
+            for cap, way in zip(a.caps, views):
+                port = free_port()
+                scripts(out, a.steps, a.trate, port)
+                xs = XServer()
+                try:
+                    p = engine(out, "in.imd", a.ranks, e)
+                    listening(port, p)
+                    v = Program(xs, tmp, [viewer, "--imd", "127.0.0.1:%d" % port, out],
+                                env={"LP_NUM_THREADS": lp})
+                    v.window()
+                    xs.run("xdotool", "windowmove", v.wid, "0", "0")
+                    xs.run("xdotool", "windowsize", v.wid, "1000", "1000")
+                    v.wait_err(r"^\(Connected to ")
+                    for _ in range(CAPS.index(cap)):
+                        v.key("r")
+                    if cap:
+                        v.wait_err(r"^\(Frame rate: at most %d frames per second\.\)$" % cap)
+                    if a.shots and cap == a.caps[0]:
+                        shown.append(pulled(v, a.shots, r, 0.3 * a.steps * runs["alone"][-1]))
+                    t, _ = loop_time(out, "in.imd", p)
+                    runs[way].append(t)
+                    v.stop()
+                finally:
+                    xs.close()
             print("round %d of %d done" % (r + 1, a.rounds), file=sys.stderr)
         print("%d atoms on %d ranks, %d steps a run, trate %d, %d rounds (median, lowest-highest);"
               " LP_NUM_THREADS=%s, load average %.1f" % (natoms, a.ranks, a.steps, a.trate, a.rounds,
                                                         lp, os.getloadavg()[0]))
         for k in runs:
             print("%-7s %s ms per step" % (k, spread(runs[k], 1e3)))
-        for k in ("client", "pull", "viewer"):
+        for k in ["client", "pull"] + views:
             over = [x - y for x, y in zip(runs[k], runs["alone"])]
             print("IMD overhead with the %s: %s ms per step" % (k, spread(over, 1e3)))
         print("frames sent %d a run; received by the client (without and with the pull, by "

@@ -42,6 +42,7 @@ bool loadgl(std::string& err) {
          get(gl.Uniform1f, "glUniform1f", err) &&
          get(gl.GenBuffers, "glGenBuffers", err) && get(gl.BindBuffer, "glBindBuffer", err) &&
          get(gl.BufferData, "glBufferData", err) &&
+         get(gl.BufferSubData, "glBufferSubData", err) &&
          get(gl.GenVertexArrays, "glGenVertexArrays", err) &&
          get(gl.BindVertexArray, "glBindVertexArray", err) &&
          get(gl.VertexAttribPointer, "glVertexAttribPointer", err) &&

@@ -145,23 +145,35 @@ void Impostors::upload(const float* xyzr, const std::uint8_t* rgba, long long n)
   // Each atom three times, one a corner: one draw of plain vertices runs far
   // faster in Mesa's software path than as many instances.
   three_.resize(static_cast<std::size_t>(12 * n));
-  std::vector<std::uint32_t> c(static_cast<std::size_t>(3 * n));
+  corner_colours_.resize(static_cast<std::size_t>(3 * n));
   parallelfor(n, [&](long long from, long long to) {
     for (long long a = from; a < to; ++a) {
       std::uint32_t w;
       std::memcpy(&w, rgba + 4 * a, 4);
       for (int v = 0; v < 3; ++v) {
         std::memcpy(&three_[12 * a + 4 * v], xyzr + 4 * a, 4 * sizeof(float));
-        c[3 * a + v] = w;
+        corner_colours_[3 * a + v] = w;
       }
     }
   });
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(three_.size() * sizeof(float)),
-                three_.data(), GL_DYNAMIC_DRAW);
-  gl.BindBuffer(GL_ARRAY_BUFFER, colours_);
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.size() * 4), c.data(), GL_DYNAMIC_DRAW);
+  // The same count again (the next frame of a trajectory) fills the buffers
+  // GL has: new ones would be allocated and paged in afresh every frame.
+  const GLsizeiptr bytes = static_cast<GLsizeiptr>(three_.size() * sizeof(float));
+  const GLsizeiptr colours = static_cast<GLsizeiptr>(corner_colours_.size() * 4);
+  if (n == allocated_) {
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, three_.data());
+    gl.BindBuffer(GL_ARRAY_BUFFER, colours_);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, colours, corner_colours_.data());
+  } else {
+    gl.BufferData(GL_ARRAY_BUFFER, bytes, three_.data(), GL_DYNAMIC_DRAW);
+    gl.BindBuffer(GL_ARRAY_BUFFER, colours_);
+    gl.BufferData(GL_ARRAY_BUFFER, colours, corner_colours_.data(), GL_DYNAMIC_DRAW);
+    allocated_ = n;
+  }
   gl.BindBuffer(GL_ARRAY_BUFFER, static_cast<unsigned>(buf));
   n_ = n;
+  xyzr_ = xyzr;
+  found_ = false;
 }
 
 void Impostors::draw(float scale, bool persp) {
@@ -182,7 +194,34 @@ void Impostors::draw(float scale, bool persp) {
   gl.Uniform1f(scale_, scale);
   gl.Uniform1f(persp_, persp ? 1.0f : 0.0f);
   gl.BindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * n_));
+  GLint view[4];
+  glGetIntegerv(GL_VIEWPORT, view);
+  // The hidden spheres are found again only when the view or the atoms change.
+  const bool same = found_ && scale == scale_at_ && !std::memcmp(mv, mv_at_, sizeof mv) &&
+                    !std::memcmp(proj, proj_at_, sizeof proj) && !std::memcmp(view, view_at_, sizeof view);
+  const bool cull = n_ >= cullfrom_ && !persp;
+  if (cull && !same) {
+    found_ = hidden_.find(xyzr_, n_, scale, mv, proj, view, shown_);
+    if (found_) {
+      corners_.resize(3 * shown_.size());
+      for (std::size_t k = 0; k < shown_.size(); ++k)
+        for (int v = 0; v < 3; ++v) corners_[3 * k + v] = 3 * shown_[k] + v;
+    }
+    std::memcpy(mv_at_, mv, sizeof mv);
+    std::memcpy(proj_at_, proj, sizeof proj);
+    std::memcpy(view_at_, view, sizeof view);
+    scale_at_ = scale;
+  }
+  if (cull && found_) {
+    // In the atoms' order, as drawing them all would meet them.
+    if (!corners_.empty())
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT,
+                     corners_.data());
+    sent_ = static_cast<long long>(shown_.size());
+  } else {
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * n_));
+    sent_ = n_;
+  }
   gl.BindVertexArray(static_cast<unsigned>(vao));
   gl.UseProgram(static_cast<unsigned>(prog));
   glPopAttrib();

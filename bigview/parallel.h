@@ -8,10 +8,15 @@
 
 namespace zc::big {
 
-template <class F> void parallelfor(long long n, F f) {
-  constexpr long long kMinRange = 50000; // below, one thread is faster
+// Threads a loop takes at most: the rasteriser's own threads need the rest.
+inline long long workers() {
   const unsigned hw = std::thread::hardware_concurrency();
-  const long long parts = std::clamp<long long>(n / kMinRange, 1, std::min<unsigned>(hw ? hw : 1, 8));
+  return std::clamp<long long>(hw, 1, 8);
+}
+
+// [0, n) in parts ranges, f(from, to) on each.
+template <class F> void parallelranges(long long n, long long parts, F f) {
+  parts = std::clamp<long long>(parts, 1, std::max(n, 1LL));
   if (parts == 1) {
     f(0LL, n);
     return;
@@ -20,6 +25,11 @@ template <class F> void parallelfor(long long n, F f) {
   for (long long p = 1; p < parts; ++p) t.emplace_back(f, n * p / parts, n * (p + 1) / parts);
   f(0LL, n / parts);
   for (auto& th : t) th.join();
+}
+
+template <class F> void parallelfor(long long n, F f) {
+  constexpr long long kMinRange = 50000; // below, one thread is faster
+  parallelranges(n, std::min(n / kMinRange, workers()), f);
 }
 
 } // namespace zc::big

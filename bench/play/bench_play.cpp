@@ -9,16 +9,20 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <string>
 
+#include "hidden.h"
 #include "play.h"
 #include "trajectory.h"
 #include "playstate.h"
+#include "viewer.h"
 #include "viewstate.h"
 
 namespace fs = std::filesystem;
@@ -81,32 +85,51 @@ void open(long long n, int frames) {
   zc::big::prepare();
 }
 
-// ZC_PLAY_SHEETS=DIR: the turning frames draw DIR/sheetsN.dump (gentraj.py,
-// one frame of N atoms) instead of the block, a scene of less depth.
-void BM_DrawTurning(benchmark::State& state) {
+// The second argument 0: every sphere drawn, the hidden ones too (as before
+// they were left out); 1: the hidden ones left out from CULLFROM atoms on. The
+// sent counter is the spheres drawn a frame.
+void setcull(benchmark::State& state) {
+  ps.spheres.cullfrom(state.range(1) != 0 ? zc::big::CULLFROM : std::numeric_limits<long long>::max());
+}
+
+void sentcounter(benchmark::State& state, double sent) {
+  state.counters["sent"] = sent / static_cast<double>(std::max<long long>(state.iterations(), 1));
+}
+
+// The scene of the turning frames. ZC_PLAY_SHEETS=DIR: DIR/sheetsN.dump
+// (gentraj.py, one frame of N atoms) instead of the block, a scene of less depth.
+void scene(long long n) {
   const char* sheets = std::getenv("ZC_PLAY_SHEETS");
-  if (sheets) {
-    const std::string path = std::string(sheets) + "/sheets" + std::to_string(state.range(0)) + ".dump";
-    if (!opened) {
-      zc::big::playstart(path.c_str(), "play_bench", 1000, 1000);
-      opened = true;
-    } else {
-      std::string err;
-      ps.traj = zc::frames::Trajectory::open(path, err, [](const std::string&) {});
-      ps.styles.clear();
-    }
-    ps.shown = ps.traj->wait(0);
-    ps.drawn = nullptr;
-    zc::big::prepare();
-    zc::big::fitplay(true);
-  } else {
-    open(state.range(0), 1);
+  if (!sheets) {
+    open(n, 1);
+    return;
   }
+  const std::string path = std::string(sheets) + "/sheets" + std::to_string(n) + ".dump";
+  if (!opened) {
+    zc::big::playstart(path.c_str(), "play_bench", 1000, 1000);
+    opened = true;
+  } else {
+    std::string err;
+    ps.traj = zc::frames::Trajectory::open(path, err, [](const std::string&) {});
+    ps.styles.clear();
+  }
+  ps.shown = ps.traj->wait(0);
+  ps.drawn = nullptr;
+  zc::big::prepare();
+  zc::big::fitplay(true);
+}
+
+void BM_DrawTurning(benchmark::State& state) {
+  scene(state.range(0));
+  setcull(state);
+  double sent = 0;
   for (auto _ : state) {
     zc::vs.spin_x += 2.0f;
     zc::big::PlayDraw();
     glFinish();
+    sent += static_cast<double>(ps.spheres.sent());
   }
+  sentcounter(state, sent);
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -115,7 +138,9 @@ void BM_Scrub(benchmark::State& state) {
   const int frames = 100;
   open(state.range(0), frames);
   ps.traj->waitindexed();
+  setcull(state);
   long long k = 0;
+  double sent = 0;
   using Clock = std::chrono::steady_clock;
   double waited = 0, prepared = 0;
   for (auto _ : state) {
@@ -128,6 +153,7 @@ void BM_Scrub(benchmark::State& state) {
     const auto t2 = Clock::now();
     zc::big::PlayDraw();
     glFinish();
+    sent += static_cast<double>(ps.spheres.sent());
     waited += std::chrono::duration<double>(t1 - t0).count();
     prepared += std::chrono::duration<double>(t2 - t1).count();
   }
@@ -136,6 +162,7 @@ void BM_Scrub(benchmark::State& state) {
   // Where a frame's time goes: waiting for its reading, making its drawing data.
   state.counters["wait_ms"] = 1e3 * waited / n;
   state.counters["prepare_ms"] = 1e3 * prepared / n;
+  sentcounter(state, sent);
 }
 
 // Reading alone: each frame of the scrub waited for, the next one asked for ahead.
@@ -155,6 +182,27 @@ void BM_Read(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Finding the hidden spheres alone, in the view of the last frame drawn.
+void BM_FindHidden(benchmark::State& state) {
+  scene(state.range(0));
+  zc::vs.spin_x += 30.0f;
+  zc::big::PlayDraw();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  zc::spincontrol(0);
+  float mv[16], proj[16];
+  int view[4];
+  glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+  glGetFloatv(GL_PROJECTION_MATRIX, proj);
+  glGetIntegerv(GL_VIEWPORT, view);
+  glPopMatrix();
+  zc::big::HiddenSpheres hidden;
+  std::vector<std::uint32_t> shown;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(hidden.find(ps.xyzr.data(), ps.drawn->n, zc::vs.scale, mv, proj, view, shown));
+  state.counters["shown"] = static_cast<double>(shown.size());
+}
+
 // The same frame's drawing data made again and drawn: a scrub without the reading.
 void BM_Redraw(benchmark::State& state) {
   open(state.range(0), 1);
@@ -167,10 +215,14 @@ void BM_Redraw(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+BENCHMARK(BM_FindHidden)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
-BENCHMARK(BM_DrawTurning)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Scrub)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_DrawTurning)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Scrub)->Args({1000000, 1})->Args({1000000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 } // namespace
 

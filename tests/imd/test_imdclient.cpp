@@ -3,6 +3,7 @@
 // everything a broken or hostile engine can do, each ending in one line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -170,6 +171,45 @@ TEST(ImdClient, KeepsOnlyTheNewestFrame) {
   ASSERT_TRUE(client.latest(f));
   EXPECT_EQ(f.number, kFrames - 1);
   EXPECT_EQ(f.x, coords(kFrames - 1));
+  client.close();
+}
+
+// Frames of a large model (1.2 MB each) sent back to back while the caller
+// takes none, as a viewer busy drawing does: the reader drains them all, so
+// the engine finishes sending without waiting, and the newest is kept whole.
+TEST(ImdClient, LargeFramesNeverWaitForTheCaller) {
+  constexpr int kLarge = 101200, kSent = 30;
+  auto frame = [&](int k, bool big) {
+    std::vector<unsigned char> b(12 * static_cast<std::size_t>(kLarge));
+    for (int i = 0; i < 3 * kLarge; ++i) {
+      const std::uint32_t w = std::bit_cast<std::uint32_t>(0.5f * (i % 1000) + k);
+      for (int j = 0; j < 4; ++j) b[4 * i + j] = static_cast<unsigned char>(w >> (big ? 24 - 8 * j : 8 * j));
+    }
+    return b;
+  };
+  FakeEngine engine;
+  std::atomic<bool> sent{false};
+  engine.run(true, [&](EngineLink& e) {
+    start_session(e, 2, {});
+    std::int32_t type, length;
+    if (!e.take(type, length)) return;
+    for (int k = 0; k < kSent; ++k) {
+      e.header(2, kLarge);
+      e.bytes(frame(k, true));
+    }
+    sent = true;
+    e.closed_by_client();
+  });
+  ImdClient client;
+  ASSERT_TRUE(client.open("127.0.0.1", engine.port(), kLarge)) << client.error();
+  ASSERT_TRUE(eventually([&] { return sent.load(); })) << "the engine was held up: " << client.frames();
+  ASSERT_TRUE(eventually([&] { return client.frames() == kSent; })) << client.error();
+  ImdFrame f;
+  ASSERT_TRUE(client.latest(f));
+  EXPECT_EQ(f.number, kSent - 1);
+  ASSERT_EQ(f.x.size(), 3u * kLarge);
+  for (int i : {0, 1, 3 * kLarge / 2, 3 * kLarge - 1}) EXPECT_EQ(f.x[i], 0.5f * (i % 1000) + (kSent - 1));
+  EXPECT_FALSE(client.latest(f)); // nothing newer since
   client.close();
 }
 

@@ -75,8 +75,11 @@ TEST(FrameSource, OutsideFrameFromAnEngineModel) {
   d.name = {"C", ""};
   d.type = {2, 1};
   d.pos = {1.0f, 2.0f, 3.0f, -4.0f, 0.5f, 8.0f};
-  d.lo[0] = -10; d.lo[1] = -5; d.lo[2] = 0;
-  d.hi[0] = 10; d.hi[1] = 5; d.hi[2] = 4;
+  const double lo[3] = {-10, -5, 0}, hi[3] = {10, 5, 4};
+  for (int k = 0; k < 3; ++k) {
+    d.lo[k] = lo[k];
+    d.hi[k] = hi[k];
+  }
   d.xy = 1.5;
   zc::big::ps.traj = std::make_unique<zc::big::ImdSource>(d);
   zc::big::ps.shown = zc::big::ps.traj->first();

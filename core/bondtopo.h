@@ -20,7 +20,9 @@ namespace zc {
 inline constexpr int kNearEntries = 4 * NPAIRMAX;
 
 // The near entries, one array to a field: vector, squared length, length,
-// inverse length, direction, and fc, fc' at that length.
+// inverse length, direction, and fc, fc' at that length. The force routine
+// fills neither the squared length nor the direction of the reversed entries
+// n + p (it keeps the directions as lines of its own).
 struct NearTab {
   double x[kNearEntries], y[kNearEntries], z[kNearEntries], r2[kNearEntries];
   double r[kNearEntries], inv[kNearEntries];

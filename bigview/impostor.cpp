@@ -81,6 +81,10 @@ void main() {
 }
 )";
 
+// Draws that do not look for hidden spheres after a look that left out less
+// than a quarter of them: the look's cost at most a quarter of its own.
+constexpr int kRestDraws = 3;
+
 bool compile(unsigned shader, const char* src, std::string& err) {
   gl.ShaderSource(shader, 1, &src, nullptr);
   gl.CompileShader(shader);
@@ -200,8 +204,17 @@ void Impostors::draw(float scale, bool persp) {
   const bool same = found_ && scale == scale_at_ && !std::memcmp(mv, mv_at_, sizeof mv) &&
                     !std::memcmp(proj, proj_at_, sizeof proj) && !std::memcmp(view, view_at_, sizeof view);
   const bool cull = n_ >= cullfrom_ && !persp;
-  if (cull && !same) {
+  bool look = cull && !same;
+  if (look && rest_ > 0) {
+    // The last look found few hidden: drawing them all costs less than looking.
+    --rest_;
+    look = false;
+    found_ = false;
+  }
+  if (look) {
     found_ = hidden_.find(xyzr_, n_, scale, mv, proj, view, shown_);
+    if (found_ && 4 * (static_cast<std::size_t>(n_) - shown_.size()) < static_cast<std::size_t>(n_))
+      rest_ = kRestDraws;
     if (found_) {
       corners_.resize(3 * shown_.size());
       for (std::size_t k = 0; k < shown_.size(); ++k)

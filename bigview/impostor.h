@@ -28,7 +28,10 @@ public:
   void draw(float scale, bool persp);
   // Draw leaves out the spheres the picture cannot show from this many atoms
   // on (the picture is the same either way); how many the last draw sent.
-  void cullfrom(long long n) { cullfrom_ = n; }
+  void cullfrom(long long n) {
+    cullfrom_ = n;
+    rest_ = 0;
+  }
   long long sent() const { return sent_; }
 
 private:
@@ -37,6 +40,7 @@ private:
   std::vector<float> three_;
   long long n_ = 0;
   long long cullfrom_ = CULLFROM;
+  int rest_ = 0; // draws left that do not look
   long long sent_ = 0;
   // What the shown list was found for: the atoms sent, the matrices, the viewport.
   bool found_ = false;

@@ -1,5 +1,6 @@
 #include "atoms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -154,18 +155,22 @@ bool parseatoms(const AtomSink& s, const char* b, const char* e, long long first
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', e - p));
     cut[t] = nl ? nl + 1 : e;
   }
-  std::vector<long long> start(nt + 1, first);
-  for (int t = 0; t < nt; ++t) {
-    long long k = 0;
-    for (const char* p = cut[t]; p < cut[t + 1];) {
-      const char* nl = static_cast<const char*>(std::memchr(p, '\n', cut[t + 1] - p));
-      ++k;
-      p = nl ? nl + 1 : cut[t + 1];
-    }
-    start[t + 1] = start[t] + k;
-  }
-  std::vector<Fault> faults(nt);
+  // Each part's lines counted side by side (a line ends in '\n' or the run),
+  // which numbers every part's first line.
+  std::vector<long long> counted(nt, 0);
+  auto lines = [&](int t) {
+    const char* b0 = cut[t];
+    const char* e0 = cut[t + 1];
+    counted[t] = std::count(b0, e0, '\n') + (e0 > b0 && e0[-1] != '\n' ? 1 : 0);
+  };
   std::vector<std::thread> threads;
+  for (int t = 1; t < nt; ++t) threads.emplace_back(lines, t);
+  lines(0);
+  for (auto& th : threads) th.join();
+  threads.clear();
+  std::vector<long long> start(nt + 1, first);
+  for (int t = 0; t < nt; ++t) start[t + 1] = start[t] + counted[t];
+  std::vector<Fault> faults(nt);
   for (int t = 1; t < nt; ++t)
     threads.emplace_back(part, std::cref(s), cut[t], cut[t + 1], start[t], std::ref(faults[t]));
   part(s, cut[0], cut[1], start[0], faults[0]);

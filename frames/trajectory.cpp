@@ -16,6 +16,21 @@ namespace {
 // The bytes an atom line takes at the least: a character and a blank a token.
 long long leastbytes(const Header& h) { return 2LL * std::max(h.layout.ntokens, 1); }
 
+// An empty frame that keeps the storage of the one it was: fresh pages cost a
+// fault each, a tenth of a large frame's reading.
+void reset(Frame& f) {
+  Frame fresh;
+  fresh.pos.swap(f.pos);
+  fresh.kind.swap(f.kind);
+  fresh.value.swap(f.value);
+  fresh.id.swap(f.id);
+  fresh.pos.clear();
+  fresh.kind.clear();
+  fresh.value.clear();
+  fresh.id.clear();
+  f = std::move(fresh);
+}
+
 } // namespace
 
 std::unique_ptr<Trajectory> Trajectory::open(const std::string& path, std::string& err,
@@ -140,7 +155,7 @@ bool Trajectory::load(long long k, Frame& f, std::string& err, Reader& r) {
     err = "the file is too short for its " + std::to_string(h.n) + " atoms";
     return false;
   }
-  f = Frame{};
+  reset(f);
   f.index = k;
   f.step = h.step;
   f.time = h.time;
@@ -220,6 +235,7 @@ void Trajectory::loader() {
   for (;;) {
     long long k;
     int gen;
+    std::shared_ptr<Frame> f;
     {
       std::unique_lock<std::mutex> lock(m_);
       cv_.wait(lock, [&] { return stop_ || want_ >= 0 || ahead_ >= 0; });
@@ -229,8 +245,9 @@ void Trajectory::loader() {
       const long long n = end_ >= 0 ? std::min(end_, index_.count()) : index_.count();
       if (cache_.count(k) || k < 0 || k >= n) continue;
       gen = generation_;
+      f = std::move(spare_);
     }
-    auto f = std::make_shared<Frame>();
+    if (!f) f = std::make_shared<Frame>();
     std::string err;
     const bool ok = load(k, *f, err, r);
     if (!ok) {
@@ -245,9 +262,12 @@ void Trajectory::loader() {
       cached_ += f->bytes();
       // Frames may grow along the file: the bytes bound the cache as well.
       while (used_.size() > capacity_ || (used_.size() > 2 && cached_ > CACHEBYTES)) {
-        cached_ -= cache_[used_.front()]->bytes();
+        const std::shared_ptr<const Frame> gone = cache_[used_.front()];
+        cached_ -= gone->bytes();
         cache_.erase(used_.front());
         used_.erase(used_.begin());
+        // No one else holds it: the next frame is read into its storage.
+        if (gone.use_count() == 1) spare_ = std::const_pointer_cast<Frame>(gone);
       }
     }
     cv_.notify_all();

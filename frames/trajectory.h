@@ -89,6 +89,7 @@ private:
   int generation_ = 0;
   bool stop_ = false;
   std::shared_ptr<const Frame> first_;
+  std::shared_ptr<Frame> spare_; // a frame out of the cache that no one holds
   mutable std::once_flag started_;
   mutable std::thread index_thread_, load_thread_;
 };

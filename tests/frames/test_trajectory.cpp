@@ -67,6 +67,23 @@ TEST(Trajectory, FramesOfBothFormatsAreIndexedAndReadInAnyOrder) {
       EXPECT_FLOAT_EQ(f->pos[0], 10.0f * k);
       EXPECT_FLOAT_EQ(f->pos[4], dump ? 2.0f : 1.0f); // dumps come sorted by id
     }
+    // Twice through, past what the cache keeps: frames read into the storage of
+    // those it let go come out whole, and a frame still held is left alone.
+    const auto held = t->wait(1);
+    ASSERT_TRUE(held);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k = 0; k < 12; ++k) {
+        auto f = t->wait(k);
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(f->n, 5 + k % 3);
+        ASSERT_EQ(f->pos.size(), 3u * (5 + k % 3));
+        EXPECT_FLOAT_EQ(f->pos[0], 10.0f * k);
+        EXPECT_FLOAT_EQ(f->pos[3 * f->n - 3], 10.0f * k);
+        EXPECT_FLOAT_EQ(f->pos[3 * f->n - 2], static_cast<float>(dump ? f->n : f->n - 1));
+      }
+    EXPECT_EQ(held->index, 1);
+    EXPECT_EQ(held->n, 6);
+    EXPECT_FLOAT_EQ(held->pos[0], 10.0f);
     EXPECT_FALSE(t->wait(12));
     EXPECT_FALSE(t->wait(-1));
     ASSERT_EQ(lines.v.size(), 1u);

@@ -31,8 +31,8 @@ int mousex = 0, mousey = 0;
 int buttons_down = 0;
 int wheel_delta = 0; // high-resolution wheels send parts of a notch
 // A button's handlers read the pointer where the button went: the live cursor
-// may be elsewhere by then, and under Wine on a loaded machine it has been
-// seen still where the pointer was before it moved to the press.
+// may be elsewhere by then (under Wine on a loaded machine a pick at a press
+// has been seen to miss, as if made where the pointer had been before).
 bool in_button = false;
 
 // The program's name for its messages: the invocation name without folder

@@ -72,7 +72,13 @@ bool ImdClient::open(const std::string& host, const std::string& port, int natom
     fd_ = IMD_NOSOCKET;
     return false;
   }
-  thread_ = std::thread(&ImdClient::reader, this);
+  ended_ = false;
+  thread_ = std::thread([this] {
+    reader();
+    std::lock_guard<std::mutex> lock(mu_);
+    ended_ = true;
+    ended_cv_.notify_all();
+  });
   return true;
 }
 
@@ -208,7 +214,14 @@ void ImdClient::close() {
   if (fd_ == IMD_NOSOCKET) return;
   // The engine may close as soon as it has read DISCONNECT.
   stopping_ = true;
-  if (state_.load() == State::Running) send(imd_simple(IMD_DISCONNECT, 0));
+  if (state_.load() == State::Running && send(imd_simple(IMD_DISCONNECT, 0))) {
+    // Closing with bytes unread resets the connection, and an engine in the
+    // middle of writing a frame then ends on the broken pipe (LAMMPS does):
+    // the reader goes on taking them until the engine has read DISCONNECT
+    // and closed its end.
+    std::unique_lock<std::mutex> lock(mu_);
+    ended_cv_.wait_for(lock, std::chrono::milliseconds(IMD_CLOSE_MS), [this] { return ended_; });
+  }
   imd_shutdown(fd_);
   if (thread_.joinable()) thread_.join();
   imd_closesocket(fd_);

@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ inline constexpr int IMD_CONNECT_MS = 5000;
 inline constexpr int IMD_HANDSHAKE_MS = 5000;
 // How long a message to the engine may wait for room in the socket.
 inline constexpr int IMD_SEND_MS = 2000;
+// How long close() waits, after DISCONNECT, for the engine to close its end.
+inline constexpr int IMD_CLOSE_MS = 5000;
 
 // The factor to send a force with so that the engine applies it in full on
 // average: trate / (trate - 1) in version 2 (0 at trate 1, where nothing is
@@ -67,8 +70,9 @@ public:
   // error() set, when any of it fails.
   bool open(const std::string& host, const std::string& port, int natoms,
             int connect_ms = IMD_CONNECT_MS, int handshake_ms = IMD_HANDSHAKE_MS);
-  // Sends DISCONNECT when still running, then closes; the engine waits for
-  // another client.
+  // Sends DISCONNECT when still running and takes what the engine sends until
+  // it closes its end (IMD_CLOSE_MS at most), then closes; the engine waits
+  // for another client.
   void close();
 
   // The newest frame into out when one newer than the last one taken has
@@ -104,6 +108,8 @@ private:
   std::atomic<State> state_{State::Closed};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+  bool ended_ = false; // the reader has returned; guarded by mu_
+  std::condition_variable ended_cv_;
 
   mutable std::mutex mu_; // guards shared_, seen_, error_ and the rate
   ImdFrame shared_;       // the newest whole frame

@@ -30,6 +30,10 @@ int clientw = 0, clienth = 0;
 int mousex = 0, mousey = 0;
 int buttons_down = 0;
 int wheel_delta = 0; // high-resolution wheels send parts of a notch
+// A button's handlers read the pointer where the button went: the live cursor
+// may be elsewhere by then (under Wine on a loaded machine a pick at a press
+// has been seen to miss, as if made where the pointer had been before).
+bool in_button = false;
 
 // The program's name for its messages: the invocation name without folder
 // and without ".exe", as the user knows the command.
@@ -77,7 +81,9 @@ void on_mouse(int button, int event, LPARAM lp) {
     buttons_down &= ~button;
     if (buttons_down == 0) ReleaseCapture();
   }
+  in_button = true;
   run_mouse(button, event, mousex, mousey);
+  in_button = false;
 }
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -246,7 +252,7 @@ void auxSwapBuffers(void) {
 
 void auxGetMouseLoc(int* x, int* y) {
   POINT p;
-  if (window && GetCursorPos(&p) && ScreenToClient(window, &p)) {
+  if (!in_button && window && GetCursorPos(&p) && ScreenToClient(window, &p)) {
     mousex = p.x;
     mousey = p.y;
   }

@@ -3,9 +3,15 @@
 // everything a broken or hostile engine can do, each ending in one line.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -235,6 +241,50 @@ TEST(ImdClient, AStalledEngineCanBeKilled) {
   EXPECT_EQ(client.state(), ImdClient::State::Closed) << client.error();
   engine.join();
   EXPECT_EQ(got, 5);
+}
+
+// A client that leaves while the engine writes a large frame lets the write
+// finish: closing with bytes unread would reset the connection, and LAMMPS
+// ends on the broken pipe of a write. The engine, like LAMMPS, looks for
+// messages between frames.
+TEST(ImdClient, LeavingLetsTheEngineFinishItsFrame) {
+  constexpr int kMany = 200000; // a frame of 2.4 MB
+  std::vector<unsigned char> frame(8 + 12 * static_cast<std::size_t>(kMany), 0);
+  const unsigned char head[8] = {0, 0, 0, 2, kMany >> 24, (kMany >> 16) & 0xff, (kMany >> 8) & 0xff,
+                                 kMany & 0xff};
+  std::copy(head, head + 8, frame.begin());
+  FakeEngine engine;
+  int write_error = 0;
+  bool disconnect = false;
+  engine.run(false, [&](EngineLink& e) {
+    start_session(e, 2, {});
+    std::int32_t type, length;
+    if (!e.take(type, length)) return;
+    const timeval bound{10, 0};
+    setsockopt(e.fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    for (int k = 0; k < 1000; ++k) {
+      for (std::size_t sent = 0; sent < frame.size();) {
+        const ssize_t r = send(e.fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (r <= 0) {
+          write_error = r < 0 ? errno : -1;
+          return;
+        }
+        sent += static_cast<std::size_t>(r);
+      }
+      pollfd p{e.fd, POLLIN, 0};
+      if (poll(&p, 1, 0) == 1) {
+        disconnect = e.take(type, length) && type == 0;
+        return;
+      }
+    }
+  });
+  ImdClient client;
+  ASSERT_TRUE(client.open("127.0.0.1", engine.port(), kMany)) << client.error();
+  ASSERT_TRUE(eventually([&] { return client.frames() >= 2; })) << client.error();
+  client.close();
+  engine.join();
+  EXPECT_EQ(write_error, 0) << std::strerror(write_error);
+  EXPECT_TRUE(disconnect);
 }
 
 TEST(ImdClient, CountsFramesPerSecond) {

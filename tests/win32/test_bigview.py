@@ -105,7 +105,7 @@ class Imd(native_imd.Imd):
         self.assertEqual(p.wait_exit(), 0)
         e.wait(lambda l: l == "DISCONNECT", "DISCONNECT", after=n)
 
-    # The runner's export is the X11 test's; the model is read alike here.
+    # That case's checks (the bodies' colours from an export) need nothing of Win32's own.
     test_follows_the_run_of_an_export = None
 
     def test_refuses_models_and_engines_it_cannot_have(self):

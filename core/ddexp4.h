@@ -88,7 +88,10 @@ ZC_DD4 void expdd4(__m256d th, __m256d tl, __m256d& h, __m256d& l, __m256d& scal
 
 // The rounding test of nearest.h, as a mask of lanes.
 ZC_DD4 __m256d certain4(__m256d h, __m256d l) {
-  return reinterpret_cast<__m256d>(nearestsure(reinterpret_cast<simd::d4>(h), reinterpret_cast<simd::d4>(l)));
+  const simd::d4 hv = h, lv = l;
+  simd::m4 sure;
+  nearestsure(hv, lv, sure);
+  return reinterpret_cast<__m256d>(sure);
 }
 
 // The lanes set in each four-bit mask, in order, padded.

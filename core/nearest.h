@@ -9,7 +9,8 @@
 // lie ulp(h) away, so h is the double nearest to v, with no tie. Below a power
 // of two the spacing halves and the midpoint lies ulp(h) / 4 away, so those h
 // are refused, as are zero and infinity. A NaN low part fails the comparison:
-// the kernels give that to the lanes outside the range their bounds cover.
+// the kernels give that to the lanes outside the range their bounds cover (and
+// in every user a NaN h comes with a NaN l).
 // For h = 2^E (1 + f), positive in every user, ulp(h) = 2^E 2^-52; h == 2^E
 // finds the powers of two. A subnormal h (outside every user's range) is
 // taken only with l = 0. Every refused value takes the correctly rounded
@@ -17,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "crmath.h"
 #include "simd4.h"
@@ -36,18 +36,22 @@ ZC_LANES simd::d4 frombits(simd::m4 b) { return reinterpret_cast<simd::d4>(b); }
 
 } // namespace nearestdetail
 
-// Whether h is the double nearest to the exact value, by the argument above;
-// for four lanes (T = simd::d4), all ones in the lanes where it is. Never
-// under the tests' switch to the slow path.
-template <class T> ZC_LANES auto nearestsure(T h, T l) {
+// Whether h is the double nearest to the exact value, by the argument above:
+// for one value (T = double, sure a bool) or four lanes (T = simd::d4, sure
+// all ones in the lanes where it is). Never under the tests' switch to the
+// slow path. By reference, so that AVX2 kernels may call it whatever the
+// compiler's rules on passing vectors between targets.
+template <class T, class M> ZC_LANES void nearestsure(const T& h, const T& l, M& sure) {
   using namespace nearestdetail;
   const T e = frombits(bitsof(h) & kExponent);
   const T absl = frombits(bitsof(l) & kMagnitude);
-  const auto sure = (absl <= e * (kMargin * 0x1p-52)) & (h != e);
-  if constexpr (std::is_same_v<T, double>)
-    return sure && !crdetail::slowonly;
-  else
-    return sure & (crdetail::slowonly ? 0 : -1);
+  sure = (absl <= e * (kMargin * 0x1p-52)) & (h != e) & (crdetail::slowonly ? 0 : -1);
+}
+
+inline bool nearestsure(double h, double l) {
+  bool sure;
+  nearestsure(h, l, sure);
+  return sure;
 }
 
 } // namespace zc

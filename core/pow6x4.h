@@ -24,8 +24,10 @@ __attribute__((target("avx2,fma"))) inline __m256d pow6x4(__m256d r, int& uncert
   const __m256d c6 = _mm256_fmadd_pd(_mm256_add_pd(t1, t1), c3, e);
   const __m256d y = _mm256_add_pd(s, c6);
   const __m256d l6 = _mm256_sub_pd(c6, _mm256_sub_pd(y, s));
-  const __m256d sure = reinterpret_cast<__m256d>(
-      nearestsure(reinterpret_cast<simd::d4>(y), reinterpret_cast<simd::d4>(l6)));
+  const simd::d4 yv = y, lv = l6;
+  simd::m4 surev;
+  nearestsure(yv, lv, surev);
+  const __m256d sure = reinterpret_cast<__m256d>(surev);
   const __m256d inrange = _mm256_cmp_pd(r, _mm256_set1_pd(pow6detail::kLeast), _CMP_GE_OQ);
   uncertain = ~_mm256_movemask_pd(_mm256_and_pd(sure, inrange)) & 0xf;
   return y;

@@ -54,7 +54,8 @@ TEST(RoundingTest, TakesHOnlyWithinTheMarginAndOffPowersOfTwo) {
       double h[4] = {1.5, 1.5, 1.5, 1.5}, l[4] = {0.0, 0.0, 0.0, 0.0};
       h[lane] = c.h;
       l[lane] = c.l;
-      const simd::m4 m = nearestsure(simd::load(h), simd::load(l));
+      simd::m4 m;
+      nearestsure(simd::load(h), simd::load(l), m);
       for (int k = 0; k < 4; ++k) EXPECT_EQ(m[k] != 0, k == lane ? c.want : true) << c.h << " " << lane;
 #if defined(ZC_AVX2_BUILD)
       if (avx2available()) {
@@ -69,7 +70,8 @@ TEST(RoundingTest, TakesHOnlyWithinTheMarginAndOffPowersOfTwo) {
 TEST(RoundingTest, TakesNothingUnderTheSlowPathSwitch) {
   crdetail::slowonly = true;
   const bool one = nearestsure(1.5, 0.0);
-  const simd::m4 four = nearestsure(simd::splat(1.5), simd::splat(0.0));
+  simd::m4 four;
+  nearestsure(simd::splat(1.5), simd::splat(0.0), four);
   crdetail::slowonly = false;
   EXPECT_FALSE(one);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(four[k], 0) << k;

@@ -43,24 +43,21 @@ class ZarnCarbon(Calculator):
     def calculate(self, atoms=None, properties=("energy",), system_changes=all_changes):
         super().calculate(atoms, properties, system_changes)
         a = self.atoms
-        pbc = a.get_pbc()
-        has_volume = a.cell.rank == 3
-        if not has_volume and any(p in properties for p in ("stress", "stresses")):
+        want_stress = any(p in properties for p in ("stress", "stresses"))
+        if want_stress and a.cell.rank != 3:
             raise PropertyNotImplementedError("the stress needs a cell of three dimensions")
-        if (a.cell.lengths()[pbc] == 0.0).any():
-            raise CalculationFailed("zarncarbon: periodic along an axis with no cell vector")
-        cell = a.cell.complete() if pbc.any() else a.cell
         # The virials cost a third of the time: only when a stress is asked for
         # (a later request computes again, to the same numbers).
-        want_stress = has_volume and any(p in properties for p in ("stress", "stresses"))
         try:
-            r = kernel.compute(species_codes(a), a.get_positions(), np.asarray(cell), pbc,
-                               virial=want_stress)
+            r = kernel.compute(species_codes(a), a.positions, a.cell.array, a.pbc, virial=want_stress)
         except kernel.KernelError as e:
             raise CalculationFailed(f"zarncarbon: {e}") from e
         self.results = {"energy": r["energy"], "free_energy": r["energy"],
                         "energies": r["energies"], "forces": r["forces"]}
         if want_stress:
-            vol = a.get_volume()
+            # The library's volume: ASE's comes through LAPACK.
+            vol = r["volume"]
+            if vol == 0.0:
+                raise PropertyNotImplementedError("the stress needs a cell of three dimensions")
             self.results["stress"] = r["virial"] / vol
             self.results["stresses"] = r["virials"] / vol

@@ -241,7 +241,14 @@ def test_sizes():
              Atoms("C2", positions=[(0, 0, 0), (0, np.inf, 0)], cell=[5, 5, 5], pbc=True),
              "not finite"),
             ("periodic along an axis the cell does not span",
-             Atoms("C", cell=[0.0, 5.0, 5.0], pbc=True), "no cell vector")):
+             Atoms("C", cell=[0.0, 5.0, 5.0], pbc=True), "no cell vector"),
+            ("a periodic cell of two parallel vectors",
+             Atoms("C", cell=[[5.0, 0, 0], [5.0, 0, 0], [0, 0, 5.0]], pbc=True), "singular"),
+            # 8.53 A over 1e-4 A: 170,601 copies along x alone.
+            ("a cell far thinner than the reach", Atoms("C", cell=[1e-4, 5.0, 5.0], pbc=True),
+             "too thin"),
+            ("an atom 2e9 cells from its cell",
+             Atoms("C", positions=[(1e10, 0, 0)], cell=[5.0, 5.0, 5.0], pbc=True), "cells away")):
         atoms.calc = ZarnCarbon()
         try:
             e = atoms.get_potential_energy()

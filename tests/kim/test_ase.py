@@ -7,9 +7,12 @@
                       on periodic cells small and skewed, and an open cluster
   sizes               energy per atom of one periodic sheet and of 3,000 and
                       12,000-atom tilings of it; refusals
+  blas                the same bits with NumPy's BLAS and LAPACK routines
+                      giving other last bits (ZC_BLAS_NUDGE, an LD_PRELOAD)
 
 Exit status 77 (skip) when the package cannot be imported.
 """
+import hashlib
 import os
 import subprocess
 import sys
@@ -272,9 +275,42 @@ def test_sizes():
         check("not H" in str(err), f"hydrogen: {err}")
 
 
+def blas_child():
+    """Prints the bytes of a few NumPy linear-algebra results, then a digest
+    of the calculator's results on a skewed periodic cell and a tiled sheet."""
+    rng = np.random.default_rng(5)
+    a, b = rng.normal(size=(3, 3)), rng.normal(size=(50, 3))
+    print((np.linalg.solve(a, b.T).tobytes() + (b @ a).tobytes() +
+           np.float64(np.linalg.det(a)).tobytes()).hex())
+    skewed = mixed_cell(rng, [[9.84, 0.0, 0.0], [1.1, 8.52, 0.0], [0.4, -0.3, 9.0]], True)
+    tiled = sheet(10, 8)
+    tiled.positions += rng.normal(0.0, 0.02, tiled.positions.shape)
+    h = hashlib.sha256()
+    for atoms in (skewed, tiled):
+        atoms.calc = ZarnCarbon()
+        for key in ("energy", "forces", "energies", "stress", "stresses"):
+            h.update(np.ascontiguousarray(atoms.calc.get_property(key, atoms), dtype=float).tobytes())
+    print(h.hexdigest())
+
+
+def test_blas():
+    runs = []
+    for preload in ("", os.environ["ZC_BLAS_NUDGE"]):
+        env = dict(os.environ)
+        if preload:
+            env["LD_PRELOAD"] = preload
+        p = subprocess.run([sys.executable, __file__, "blas_child"], env=env, capture_output=True,
+                           text=True, check=True)
+        runs.append(p.stdout.split())
+    print(f"NumPy's linear algebra {'differs' if runs[0][0] != runs[1][0] else 'SAME'} under the "
+          f"nudged BLAS; the calculator's digest {runs[0][1][:16]} and {runs[1][1][:16]}")
+    check(runs[0][0] != runs[1][0], "the nudged BLAS did not take effect")
+    check(runs[0][1] == runs[1][1], "the calculator's results depend on NumPy's BLAS or LAPACK")
+
+
 def main():
     tests = {"runner": test_runner, "finite_difference": test_finite_difference,
-             "sizes": test_sizes}
+             "sizes": test_sizes, "blas": test_blas, "blas_child": blas_child}
     if len(sys.argv) != 2 or sys.argv[1] not in tests:
         sys.exit(f"usage: {sys.argv[0]} {'|'.join(tests)}")
     tests[sys.argv[1]]()

@@ -11,6 +11,11 @@ namespace zc::kim {
 // particles from who on get empty lists. off has total + 1 entries.
 struct Lists {
   std::vector<int> off, idx;
+  // The grid of the last build, kept for its memory: each particle's cell,
+  // the cells' first members, the members cell by cell, each particle's cell
+  // by its three indices, and the members' coordinates in members' order.
+  std::vector<int> cell, start, members, at;
+  std::vector<double> xs;
 };
 
 void celllists(int total, const double* x, int who, double reach, Lists& out);

@@ -23,22 +23,37 @@ def species_codes(atoms):
     """The kernel's species code of every atom; ValueError for any element
     but C and Cu."""
     z = atoms.numbers
-    other = sorted(set(np.unique(z).tolist()) - {6, 29})
-    if other:
+    copper = z == 29
+    if not (copper | (z == 6)).all():
+        other = set(np.unique(z).tolist()) - {6, 29}
         raise ValueError("zarncarbon knows carbon and copper only, not " +
                          ", ".join(sorted(chemical_symbols[k] for k in other)))
     if "type" in atoms.arrays:
         body2 = np.asarray(atoms.arrays["type"]) == 2
     else:
         body2 = atoms.get_tags() == 2
-    codes = np.where(z == 29, kernel.COPPER,
+    codes = np.where(copper, kernel.COPPER,
                      np.where(body2, kernel.CARBON2, kernel.CARBON1))
     return codes.astype(np.intc)
+
+
+def _identical(a, b):
+    """The same cell, periodic axes and arrays to the bit."""
+    return (np.array_equal(a.cell.array, b.cell.array) and np.array_equal(a.pbc, b.pbc) and
+            a.arrays.keys() == b.arrays.keys() and
+            all(np.array_equal(v, b.arrays[k]) for k, v in a.arrays.items()))
 
 
 class ZarnCarbon(Calculator):
     implemented_properties = ["energy", "free_energy", "energies", "forces", "stress", "stresses"]
     nolabel = True
+
+    def check_state(self, atoms, tol=1e-15):
+        # Atoms unchanged to the bit (the forces asked for right after the
+        # energy): what ASE's comparison finds, without its tolerance arithmetic.
+        if self.atoms is not None and _identical(self.atoms, atoms):
+            return []
+        return super().check_state(atoms, tol)
 
     def calculate(self, atoms=None, properties=("energy",), system_changes=all_changes):
         super().calculate(atoms, properties, system_changes)

@@ -234,6 +234,17 @@ def test_sizes():
     far = Atoms("CCu", positions=[(-1e200, 0, 0), (1e200, 0, 0)])
     far.calc = ZarnCarbon()
     check(far.get_potential_energy() == 0.0 and not far.get_forces().any(), "atoms 1e200 A apart")
+    # Moved in place, the atoms are computed again; moved back, to the same bits.
+    moved = Atoms("C3", positions=[(0, 0, 0), (1.4, 0, 0), (2.1, 1.2, 0)])
+    moved.calc = ZarnCarbon()
+    e0 = moved.get_potential_energy()
+    moved.positions[2, 1] = 1.25
+    e1, f1 = moved.get_potential_energy(), moved.get_forces()
+    fresh = moved.copy()
+    fresh.calc = ZarnCarbon()
+    moved.positions[2, 1] = 1.2
+    check(e1 != e0 and e1 == fresh.get_potential_energy() and (f1 == fresh.get_forces()).all() and
+          moved.get_potential_energy() == e0, f"moved in place: {e0} {e1}")
     # What the calculator refuses: one line naming the problem.
     for name, atoms, needle in (
             ("coincident atoms", Atoms("C3", positions=[(0, 0, 0), (1.4, 0, 0), (1.4, 0, 0)]),

@@ -35,6 +35,9 @@ void basis(const double* cell, const int* pbc, Vec* b) {
       missing[nmissing++] = k;
       continue;
     }
+    // Scaled by its largest component first, so that no square overflows.
+    const double big = std::fmax(std::fmax(std::fabs(b[k][0]), std::fabs(b[k][1])), std::fabs(b[k][2]));
+    for (int c = 0; c < 3; ++c) b[k][c] = b[k][c] / big;
     const double len = std::sqrt(dot(b[k], b[k]));
     for (int c = 0; c < 3; ++c) b[k][c] = b[k][c] / len;
   }

@@ -220,6 +220,11 @@ def test_sizes():
     want = vr - (1 + a0) ** -delta * va
     print(f"a chain of one atom and its images: {chains[0]:.12f} eV per atom, of two: "
           f"{chains[1]:.12f}, by hand {want:.12f}")
+    # Only the directions of the axes that are not periodic count, however long.
+    long = Atoms("C", cell=[1.4, 1e300, 1e300], pbc=[True, False, False])
+    long.calc = ZarnCarbon()
+    check(long.get_potential_energy() == chains[0], f"a chain in a cell 1e300 A wide: "
+          f"{long.get_potential_energy()}, not {chains[0]}")
     check(abs(chains[0] - chains[1]) < 1e-13 * abs(chains[1]), f"chains {chains}")
     check(abs(chains[0] - want) < 1e-12 * abs(want), f"chain {chains[0]}, by hand {want}")
     # Sparse and far-flung atoms, where the neighbour search's grid must stay

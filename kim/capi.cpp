@@ -126,7 +126,9 @@ int computecell(int n, const int* species, const double* x, const double* cell, 
   // Kept from call to call (a thread's own), so that a run reuses its memory.
   thread_local Work w;
   std::string why;
-  if (!zc::kim::makeimages(n, x, cell, pbc, params().influence + kListMargin, w.images, why))
+  // Without them an energy reaches two bond cutoffs only: fewer images.
+  const double reach = withLj ? params().influence : 2.0 * params().cutoffs[0];
+  if (!zc::kim::makeimages(n, x, cell, pbc, reach + kListMargin, w.images, why))
     return refuse(why, message, messageSize);
   const int total = w.images.total;
   const int* owner = w.images.owner.data();
@@ -135,9 +137,17 @@ int computecell(int n, const int* species, const double* x, const double* cell, 
   w.species.resize(all);
   for (int t = 0; t < total; ++t) w.species[t] = species[owner[t]];
   zc::kim::Lists* lists = w.lists;
-  for (int l = 0; l < zc::kim::kNumLists; ++l)
-    zc::kim::celllists(total, xs, l == 0 ? total : (withLj ? n : 0), params().cutoffs[l] + kListMargin,
-                       lists[l]);
+  for (int l = 0; l < zc::kim::kNumLists; ++l) {
+    const double cut = params().cutoffs[l] + kListMargin;
+    const int crowded = zc::kim::celllists(total, xs, l == 0 ? total : (withLj ? n : 0), cut, lists[l]);
+    if (crowded >= 0) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "atom %d has more than %d neighbours within %.2f A: its images or the atoms are too close together",
+                    owner[crowded], zc::kim::kMaxNeighbours, cut);
+      return refuse(line, message, messageSize);
+    }
+  }
   std::vector<int>& contrib = w.contrib;
   contrib.assign(all, 0);
   std::fill(contrib.begin(), contrib.begin() + n, 1);

@@ -19,10 +19,10 @@ constexpr double kCellSlack = 1.001;
 
 } // namespace
 
-void celllists(int total, const double* x, int who, double reach, Lists& out) {
+int celllists(int total, const double* x, int who, double reach, Lists& out) {
   out.off.assign(static_cast<std::size_t>(total) + 1, 0);
   out.idx.clear();
-  if (total <= 0 || who <= 0) return;
+  if (total <= 0 || who <= 0) return -1;
   double lo[3], hi[3];
   for (int c = 0; c < 3; ++c) lo[c] = hi[c] = x[c];
   for (int a = 1; a < total; ++a)
@@ -88,7 +88,14 @@ void celllists(int total, const double* x, int who, double reach, Lists& out) {
         const int k0 = row + std::max(cx - 1, 0), k1 = row + std::min(cx + 1, nc[0] - 1);
         for (int m = start[k0]; m < start[k1 + 1]; ++m) {
           const double dx = xs[3 * m] - xi, dy = xs[3 * m + 1] - yi, dz = xs[3 * m + 2] - zi;
-          if (dx * dx + dy * dy + dz * dz <= reach2 && members[m] != i) out.idx.push_back(members[m]);
+          if (dx * dx + dy * dy + dz * dz <= reach2 && members[m] != i) {
+            if (out.idx.size() - first >= static_cast<std::size_t>(kMaxNeighbours)) {
+              out.idx.resize(first);
+              std::fill(out.off.begin() + i + 1, out.off.end(), out.off[i]);
+              return i;
+            }
+            out.idx.push_back(members[m]);
+          }
         }
       }
     // A few neighbours each: sorted in place, by insertion.
@@ -106,6 +113,7 @@ void celllists(int total, const double* x, int who, double reach, Lists& out) {
     out.off[i + 1] = static_cast<int>(out.idx.size());
   }
   for (int i = n; i < total; ++i) out.off[i + 1] = out.off[n];
+  return -1;
 }
 
 } // namespace zc::kim

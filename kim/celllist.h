@@ -18,6 +18,13 @@ struct Lists {
   std::vector<double> xs;
 };
 
-void celllists(int total, const double* x, int who, double reach, Lists& out);
+// Neighbours of one particle at most, many times those of the densest solid
+// within the longest reach: more is a crowd of images or atoms, which would
+// only fill memory.
+inline constexpr int kMaxNeighbours = 4096;
+
+// Returns -1, or the first particle with more than kMaxNeighbours (its list
+// and those after it then empty).
+int celllists(int total, const double* x, int who, double reach, Lists& out);
 
 } // namespace zc::kim

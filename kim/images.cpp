@@ -134,8 +134,9 @@ bool makeimages(int n, const double* x, const double* cell, const int* pbc, doub
 
   // Each atom's fractional coordinates after wrapping, and the range of
   // shifts along each axis whose images it has.
-  std::vector<double> fw(3 * nn, 0.0);
-  std::vector<int> lo(3 * nn, 0), hi(3 * nn, 0);
+  std::vector<int>&lo = out.lo, &hi = out.hi;
+  lo.assign(3 * nn, 0);
+  hi.assign(3 * nn, 0);
   double images = 0.0;
   for (int a = 0; a < n; ++a) {
     const double* xa = x + 3 * a;
@@ -150,12 +151,12 @@ bool makeimages(int n, const double* x, const double* cell, const int* pbc, doub
         return false;
       }
       const double m = std::floor(f);
-      fw[3 * a + k] = f - m;
+      const double fw = f - m;
       if (m != 0.0)
         for (int c = 0; c < 3; ++c) wa[c] = wa[c] - m * b[k][c];
       int l = 0, h = 0;
-      while (l > -reps[k] && fw[3 * a + k] + static_cast<double>(l - 1) >= -freach[k]) --l;
-      while (h < reps[k] && fw[3 * a + k] + static_cast<double>(h + 1) <= 1.0 + freach[k]) ++h;
+      while (l > -reps[k] && fw + static_cast<double>(l - 1) >= -freach[k]) --l;
+      while (h < reps[k] && fw + static_cast<double>(h + 1) <= 1.0 + freach[k]) ++h;
       lo[3 * a + k] = l;
       hi[3 * a + k] = h;
       count = count * static_cast<double>(h - l + 1);
@@ -170,8 +171,8 @@ bool makeimages(int n, const double* x, const double* cell, const int* pbc, doub
 
   // The atoms with images at each shift along each axis, in atom order (shift
   // 0: all of them, not listed).
-  std::vector<int> at[3];
-  std::vector<int> start[3];
+  std::vector<int>* at = out.at;
+  std::vector<int>* start = out.start;
   for (int k = 0; k < 3; ++k) {
     const int width = 2 * reps[k] + 1;
     start[k].assign(static_cast<std::size_t>(width) + 1, 0);

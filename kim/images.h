@@ -23,6 +23,9 @@ struct Images {
   std::vector<double> x;
   std::vector<int> owner;
   int total = 0;
+  // Kept for their memory: each atom's range of shifts along each axis, and
+  // the atoms with images at each shift along each axis.
+  std::vector<int> lo, hi, at[3], start[3];
 };
 
 // cell: three vectors of three components, row by row (a vector that is zero

@@ -263,9 +263,12 @@ def test_sizes():
              Atoms("C", cell=[0.0, 5.0, 5.0], pbc=True), "no cell vector"),
             ("a periodic cell of two parallel vectors",
              Atoms("C", cell=[[5.0, 0, 0], [5.0, 0, 0], [0, 0, 5.0]], pbc=True), "singular"),
-            # 8.53 A over 1e-4 A: 170,601 copies along x alone.
-            ("a cell far thinner than the reach", Atoms("C", cell=[1e-4, 5.0, 5.0], pbc=True),
+            # A reach of 4 A (two bond cutoffs): 160,003 shifts along x, 3 along y and z.
+            ("a cell far thinner than the reach", Atoms("C", cell=[5e-5, 5.0, 5.0], pbc=True),
              "too thin"),
+            # 64,007 images, each with 8,000 others within the bond cutoff.
+            ("a cell so thin that its images crowd", Atoms("C", cell=[5e-4, 5.0, 5.0], pbc=True),
+             "more than 4096 neighbours"),
             ("an atom 2e9 cells from its cell",
              Atoms("C", positions=[(1e10, 0, 0)], cell=[5.0, 5.0, 5.0], pbc=True), "cells away")):
         atoms.calc = ZarnCarbon()

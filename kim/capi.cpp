@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "celllist.h"
+#include "images.h"
 #include "kernel.h"
 
 #define ZC_API extern "C" __attribute__((visibility("default")))
@@ -33,7 +34,8 @@ int report(int n, const zc::kim::Status& st, char* message, int messageSize) {
 
 struct Work {
   zc::kim::Lists lists[zc::kim::kNumLists];
-  std::vector<int> contrib;
+  zc::kim::Images images;
+  std::vector<int> species, contrib;
   std::vector<double> f, pv, pe;
   zc::kim::Scratch scratch;
 };
@@ -54,7 +56,7 @@ void fold(double* out, const std::vector<double>& all, const int* owner, int tot
 } // namespace
 
 // Bumped whenever a signature below changes.
-ZC_API int zc_kernel_abi() { return 2; }
+ZC_API int zc_kernel_abi() { return 3; }
 
 ZC_API double zc_kernel_influence() { return params().influence; }
 
@@ -98,23 +100,57 @@ ZC_API int zc_kernel_compute(int n, const int* species, const int* contributing,
 
 namespace {
 
-int computeimages(int n, int total, const int* species, const double* x, const int* owner, int withLj,
-                  double* energy, double* forces, double* particleEnergy, double* virial,
-                  double* particleVirial, char* message, int messageSize) {
-  if (n < 0 || total < n) return report(n, zc::kim::Status{zc::kim::Fault::neighbourList}, message, messageSize);
-  for (int t = 0; t < total; ++t)
-    if (owner[t] < 0 || owner[t] >= n || (t < n && owner[t] != t))
-      return report(n, zc::kim::Status{zc::kim::Fault::neighbourList, t}, message, messageSize);
+int refuse(const std::string& why, char* message, int messageSize) {
+  if (message && messageSize > 0) std::snprintf(message, static_cast<std::size_t>(messageSize), "%s", why.c_str());
+  return 1;
+}
+
+int computecell(int n, const int* species, const double* x, const double* cell, const int* pbc,
+                double* energy, double* forces, double* particleEnergy, double* virial,
+                double* particleVirial, double* volume, char* message, int messageSize) {
+  if (n < 0 || n > zc::kim::kMaxParticles)
+    return refuse("the number of atoms, " + std::to_string(n) + ", is outside 0 .. " +
+                      std::to_string(zc::kim::kMaxParticles),
+                  message, messageSize);
+  if (n > 0 && (!species || !x)) return refuse("no species or positions", message, messageSize);
+  if (!cell || !pbc) return refuse("no cell", message, messageSize);
+  bool present[zc::kim::kNumSpecies] = {};
+  for (int a = 0; a < n; ++a) {
+    if (species[a] < 0 || species[a] >= zc::kim::kNumSpecies)
+      return report(n, zc::kim::Status{zc::kim::Fault::species, a}, message, messageSize);
+    present[species[a]] = true;
+  }
+  // The Lennard-Jones terms act between the two carbon bodies and on copper.
+  const bool withLj = present[zc::kim::kCopper] || (present[zc::kim::kCarbon1] && present[zc::kim::kCarbon2]);
+  if (volume) *volume = zc::kim::cellvolume(cell);
   // Kept from call to call (a thread's own), so that a run reuses its memory.
   thread_local Work w;
-  zc::kim::Lists* lists = w.lists;
-  for (int l = 0; l < zc::kim::kNumLists; ++l)
-    zc::kim::celllists(total, x, l == 0 ? total : (withLj ? n : 0), params().cutoffs[l] + kListMargin,
-                       lists[l]);
-  std::vector<int>& contrib = w.contrib;
-  contrib.assign(static_cast<std::size_t>(total), 0);
-  std::fill(contrib.begin(), contrib.begin() + n, 1);
+  std::string why;
+  // Without them an energy reaches two bond cutoffs only: fewer images.
+  const double reach = withLj ? params().influence : 2.0 * params().cutoffs[0];
+  if (!zc::kim::makeimages(n, x, cell, pbc, reach + kListMargin, w.images, why))
+    return refuse(why, message, messageSize);
+  const int total = w.images.total;
+  const int* owner = w.images.owner.data();
+  const double* xs = w.images.x.data();
   const std::size_t all = static_cast<std::size_t>(total);
+  w.species.resize(all);
+  for (int t = 0; t < total; ++t) w.species[t] = species[owner[t]];
+  zc::kim::Lists* lists = w.lists;
+  for (int l = 0; l < zc::kim::kNumLists; ++l) {
+    const double cut = params().cutoffs[l] + kListMargin;
+    const int crowded = zc::kim::celllists(total, xs, l == 0 ? total : (withLj ? n : 0), cut, lists[l]);
+    if (crowded >= 0) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "atom %d has more than %d neighbours within %.2f A: its images or the atoms are too close together",
+                    owner[crowded], zc::kim::kMaxNeighbours, cut);
+      return refuse(line, message, messageSize);
+    }
+  }
+  std::vector<int>& contrib = w.contrib;
+  contrib.assign(all, 0);
+  std::fill(contrib.begin(), contrib.begin() + n, 1);
   std::vector<double>&f = w.f, &pv = w.pv, &pe = w.pe;
   f.resize(forces ? 3 * all : 0);
   pv.resize(particleVirial ? 6 * all : 0);
@@ -131,7 +167,7 @@ int computeimages(int n, int total, const int* species, const double* x, const i
   o.particleEnergy = particleEnergy ? pe.data() : nullptr;
   o.virial = virial;
   o.particleVirial = particleVirial ? pv.data() : nullptr;
-  const zc::kim::Status st = zc::kim::compute(params(), total, species, contrib.data(), x, neigh, o, w.scratch);
+  const zc::kim::Status st = zc::kim::compute(params(), total, w.species.data(), contrib.data(), xs, neigh, o, w.scratch);
   if (st.fault != zc::kim::Fault::none) return report(n, st, message, messageSize);
   // From zero, each particle in turn: the order a sum over the images by
   // owner has always had.
@@ -144,18 +180,20 @@ int computeimages(int n, int total, const int* species, const double* x, const i
 
 } // namespace
 
-// The same computation on atoms 0 .. n-1 and their periodic images n ..
-// total-1 (image t of atom owner[t]; owner[t] = t for t < n), with the
-// neighbour lists made here: list 0 for every particle, list 1 for the atoms
-// when withLj, else empty. The images' forces and virials are added to their
-// atoms' in particle order; per-atom results have n rows.
-ZC_API int zc_kernel_compute_images(int n, int total, const int* species, const double* x,
-                                    const int* owner, int withLj, double* energy, double* forces,
-                                    double* particleEnergy, double* virial,
-                                    double* particleVirial, char* message, int messageSize) {
+// The same computation on n atoms with species codes and positions (3 per
+// atom), in a cell of three vectors (9 numbers, row by row) periodic along
+// the axes whose pbc flag (3) is nonzero: the atoms wrapped into the cell
+// along those axes and their periodic images made here, then the neighbour
+// lists (list 1 only where Lennard-Jones terms act). The images' forces and
+// virials are added to their atoms' in particle order; per-atom results have
+// n rows. volume gets |det| of the cell.
+ZC_API int zc_kernel_compute_cell(int n, const int* species, const double* x, const double* cell,
+                                  const int* pbc, double* energy, double* forces, double* particleEnergy,
+                                  double* virial, double* particleVirial, double* volume, char* message,
+                                  int messageSize) {
   try {
-    return computeimages(n, total, species, x, owner, withLj, energy, forces, particleEnergy, virial,
-                         particleVirial, message, messageSize);
+    return computecell(n, species, x, cell, pbc, energy, forces, particleEnergy, virial, particleVirial,
+                       volume, message, messageSize);
   } catch (const std::bad_alloc&) {
     return outofmemory(message, messageSize);
   }

@@ -19,10 +19,10 @@ constexpr double kCellSlack = 1.001;
 
 } // namespace
 
-void celllists(int total, const double* x, int who, double reach, Lists& out) {
+int celllists(int total, const double* x, int who, double reach, Lists& out) {
   out.off.assign(static_cast<std::size_t>(total) + 1, 0);
   out.idx.clear();
-  if (total <= 0 || who <= 0) return;
+  if (total <= 0 || who <= 0) return -1;
   double lo[3], hi[3];
   for (int c = 0; c < 3; ++c) lo[c] = hi[c] = x[c];
   for (int a = 1; a < total; ++a)
@@ -52,16 +52,28 @@ void celllists(int total, const double* x, int who, double reach, Lists& out) {
   const std::size_t ncells = static_cast<std::size_t>(nc[0]) * nc[1] * nc[2];
   // Each particle's cell by its three indices too, which the search takes
   // without integer divisions.
-  std::vector<int> cell(total), start(ncells + 1, 0), members(total), at(3 * static_cast<std::size_t>(total));
+  std::vector<int>&cell = out.cell, &start = out.start, &members = out.members, &at = out.at;
+  cell.resize(static_cast<std::size_t>(total));
+  start.assign(ncells + 1, 0);
+  members.resize(static_cast<std::size_t>(total));
+  at.resize(3 * static_cast<std::size_t>(total));
   for (int a = 0; a < total; ++a) {
     for (int c = 0; c < 3; ++c) at[3 * a + c] = cellof(a, c);
     cell[a] = (at[3 * a + 2] * nc[1] + at[3 * a + 1]) * nc[0] + at[3 * a];
     ++start[cell[a] + 1];
   }
   for (std::size_t k = 0; k < ncells; ++k) start[k + 1] += start[k];
+  // The members' coordinates in their order: a row of cells is then one run
+  // of memory.
+  std::vector<double>& xs = out.xs;
+  xs.resize(3 * static_cast<std::size_t>(total));
   {
     std::vector<int> fill(start.begin(), start.end() - 1);
-    for (int a = 0; a < total; ++a) members[fill[cell[a]]++] = a;
+    for (int a = 0; a < total; ++a) {
+      const int m = fill[cell[a]]++;
+      members[m] = a;
+      for (int c = 0; c < 3; ++c) xs[3 * m + c] = x[3 * a + c];
+    }
   }
   const double reach2 = reach * reach;
   const int n = std::min(who, total);
@@ -75,16 +87,33 @@ void celllists(int total, const double* x, int who, double reach, Lists& out) {
         const int row = (z * nc[1] + y) * nc[0];
         const int k0 = row + std::max(cx - 1, 0), k1 = row + std::min(cx + 1, nc[0] - 1);
         for (int m = start[k0]; m < start[k1 + 1]; ++m) {
-          const int j = members[m];
-          if (j == i) continue;
-          const double dx = x[3 * j] - xi, dy = x[3 * j + 1] - yi, dz = x[3 * j + 2] - zi;
-          if (dx * dx + dy * dy + dz * dz <= reach2) out.idx.push_back(j);
+          const double dx = xs[3 * m] - xi, dy = xs[3 * m + 1] - yi, dz = xs[3 * m + 2] - zi;
+          if (dx * dx + dy * dy + dz * dz <= reach2 && members[m] != i) {
+            if (out.idx.size() - first >= static_cast<std::size_t>(kMaxNeighbours)) {
+              out.idx.resize(first);
+              std::fill(out.off.begin() + i + 1, out.off.end(), out.off[i]);
+              return i;
+            }
+            out.idx.push_back(members[m]);
+          }
         }
       }
-    std::sort(out.idx.begin() + static_cast<std::ptrdiff_t>(first), out.idx.end());
+    // A few neighbours each: sorted in place, by insertion.
+    int* nb = out.idx.data() + first;
+    const int count = static_cast<int>(out.idx.size() - first);
+    if (count > 32)
+      std::sort(nb, nb + count);
+    else
+      for (int u = 1; u < count; ++u) {
+        const int v = nb[u];
+        int w = u;
+        for (; w > 0 && nb[w - 1] > v; --w) nb[w] = nb[w - 1];
+        nb[w] = v;
+      }
     out.off[i + 1] = static_cast<int>(out.idx.size());
   }
   for (int i = n; i < total; ++i) out.off[i + 1] = out.off[n];
+  return -1;
 }
 
 } // namespace zc::kim

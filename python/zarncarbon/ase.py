@@ -23,44 +23,56 @@ def species_codes(atoms):
     """The kernel's species code of every atom; ValueError for any element
     but C and Cu."""
     z = atoms.numbers
-    other = sorted(set(np.unique(z).tolist()) - {6, 29})
-    if other:
+    copper = z == 29
+    if not (copper | (z == 6)).all():
+        other = set(np.unique(z).tolist()) - {6, 29}
         raise ValueError("zarncarbon knows carbon and copper only, not " +
                          ", ".join(sorted(chemical_symbols[k] for k in other)))
     if "type" in atoms.arrays:
         body2 = np.asarray(atoms.arrays["type"]) == 2
     else:
         body2 = atoms.get_tags() == 2
-    codes = np.where(z == 29, kernel.COPPER,
+    codes = np.where(copper, kernel.COPPER,
                      np.where(body2, kernel.CARBON2, kernel.CARBON1))
     return codes.astype(np.intc)
+
+
+def _identical(a, b):
+    """The same cell, periodic axes and arrays to the bit."""
+    return (np.array_equal(a.cell.array, b.cell.array) and np.array_equal(a.pbc, b.pbc) and
+            a.arrays.keys() == b.arrays.keys() and
+            all(np.array_equal(v, b.arrays[k]) for k, v in a.arrays.items()))
 
 
 class ZarnCarbon(Calculator):
     implemented_properties = ["energy", "free_energy", "energies", "forces", "stress", "stresses"]
     nolabel = True
 
+    def check_state(self, atoms, tol=1e-15):
+        # Atoms unchanged to the bit (the forces asked for right after the
+        # energy): what ASE's comparison finds, without its tolerance arithmetic.
+        if self.atoms is not None and _identical(self.atoms, atoms):
+            return []
+        return super().check_state(atoms, tol)
+
     def calculate(self, atoms=None, properties=("energy",), system_changes=all_changes):
         super().calculate(atoms, properties, system_changes)
         a = self.atoms
-        pbc = a.get_pbc()
-        has_volume = a.cell.rank == 3
-        if not has_volume and any(p in properties for p in ("stress", "stresses")):
+        want_stress = any(p in properties for p in ("stress", "stresses"))
+        if want_stress and a.cell.rank != 3:
             raise PropertyNotImplementedError("the stress needs a cell of three dimensions")
-        if (a.cell.lengths()[pbc] == 0.0).any():
-            raise CalculationFailed("zarncarbon: periodic along an axis with no cell vector")
-        cell = a.cell.complete() if pbc.any() else a.cell
         # The virials cost a third of the time: only when a stress is asked for
         # (a later request computes again, to the same numbers).
-        want_stress = has_volume and any(p in properties for p in ("stress", "stresses"))
         try:
-            r = kernel.compute(species_codes(a), a.get_positions(), np.asarray(cell), pbc,
-                               virial=want_stress)
+            r = kernel.compute(species_codes(a), a.positions, a.cell.array, a.pbc, virial=want_stress)
         except kernel.KernelError as e:
             raise CalculationFailed(f"zarncarbon: {e}") from e
         self.results = {"energy": r["energy"], "free_energy": r["energy"],
                         "energies": r["energies"], "forces": r["forces"]}
         if want_stress:
-            vol = a.get_volume()
+            # The library's volume: ASE's comes through LAPACK.
+            vol = r["volume"]
+            if vol == 0.0:
+                raise PropertyNotImplementedError("the stress needs a cell of three dimensions")
             self.results["stress"] = r["virial"] / vol
             self.results["stresses"] = r["virials"] / vol

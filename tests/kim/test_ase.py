@@ -7,9 +7,12 @@
                       on periodic cells small and skewed, and an open cluster
   sizes               energy per atom of one periodic sheet and of 3,000 and
                       12,000-atom tilings of it; refusals
+  blas                the same bits with NumPy's BLAS and LAPACK routines
+                      giving other last bits (ZC_BLAS_NUDGE, an LD_PRELOAD)
 
 Exit status 77 (skip) when the package cannot be imported.
 """
+import hashlib
 import os
 import subprocess
 import sys
@@ -217,6 +220,11 @@ def test_sizes():
     want = vr - (1 + a0) ** -delta * va
     print(f"a chain of one atom and its images: {chains[0]:.12f} eV per atom, of two: "
           f"{chains[1]:.12f}, by hand {want:.12f}")
+    # Only the directions of the axes that are not periodic count, however long.
+    long = Atoms("C", cell=[1.4, 1e300, 1e300], pbc=[True, False, False])
+    long.calc = ZarnCarbon()
+    check(long.get_potential_energy() == chains[0], f"a chain in a cell 1e300 A wide: "
+          f"{long.get_potential_energy()}, not {chains[0]}")
     check(abs(chains[0] - chains[1]) < 1e-13 * abs(chains[1]), f"chains {chains}")
     check(abs(chains[0] - want) < 1e-12 * abs(want), f"chain {chains[0]}, by hand {want}")
     # Sparse and far-flung atoms, where the neighbour search's grid must stay
@@ -231,6 +239,17 @@ def test_sizes():
     far = Atoms("CCu", positions=[(-1e200, 0, 0), (1e200, 0, 0)])
     far.calc = ZarnCarbon()
     check(far.get_potential_energy() == 0.0 and not far.get_forces().any(), "atoms 1e200 A apart")
+    # Moved in place, the atoms are computed again; moved back, to the same bits.
+    moved = Atoms("C3", positions=[(0, 0, 0), (1.4, 0, 0), (2.1, 1.2, 0)])
+    moved.calc = ZarnCarbon()
+    e0 = moved.get_potential_energy()
+    moved.positions[2, 1] = 1.25
+    e1, f1 = moved.get_potential_energy(), moved.get_forces()
+    fresh = moved.copy()
+    fresh.calc = ZarnCarbon()
+    moved.positions[2, 1] = 1.2
+    check(e1 != e0 and e1 == fresh.get_potential_energy() and (f1 == fresh.get_forces()).all() and
+          moved.get_potential_energy() == e0, f"moved in place: {e0} {e1}")
     # What the calculator refuses: one line naming the problem.
     for name, atoms, needle in (
             ("coincident atoms", Atoms("C3", positions=[(0, 0, 0), (1.4, 0, 0), (1.4, 0, 0)]),
@@ -241,7 +260,17 @@ def test_sizes():
              Atoms("C2", positions=[(0, 0, 0), (0, np.inf, 0)], cell=[5, 5, 5], pbc=True),
              "not finite"),
             ("periodic along an axis the cell does not span",
-             Atoms("C", cell=[0.0, 5.0, 5.0], pbc=True), "no cell vector")):
+             Atoms("C", cell=[0.0, 5.0, 5.0], pbc=True), "no cell vector"),
+            ("a periodic cell of two parallel vectors",
+             Atoms("C", cell=[[5.0, 0, 0], [5.0, 0, 0], [0, 0, 5.0]], pbc=True), "singular"),
+            # A reach of 4 A (two bond cutoffs): 160,003 shifts along x, 3 along y and z.
+            ("a cell far thinner than the reach", Atoms("C", cell=[5e-5, 5.0, 5.0], pbc=True),
+             "too thin"),
+            # 64,007 images, each with 8,000 others within the bond cutoff.
+            ("a cell so thin that its images crowd", Atoms("C", cell=[5e-4, 5.0, 5.0], pbc=True),
+             "more than 4096 neighbours"),
+            ("an atom 2e9 cells from its cell",
+             Atoms("C", positions=[(1e10, 0, 0)], cell=[5.0, 5.0, 5.0], pbc=True), "cells away")):
         atoms.calc = ZarnCarbon()
         try:
             e = atoms.get_potential_energy()
@@ -265,9 +294,42 @@ def test_sizes():
         check("not H" in str(err), f"hydrogen: {err}")
 
 
+def blas_child():
+    """Prints the bytes of a few NumPy linear-algebra results, then a digest
+    of the calculator's results on a skewed periodic cell and a tiled sheet."""
+    rng = np.random.default_rng(5)
+    a, b = rng.normal(size=(3, 3)), rng.normal(size=(50, 3))
+    print((np.linalg.solve(a, b.T).tobytes() + (b @ a).tobytes() +
+           np.float64(np.linalg.det(a)).tobytes()).hex())
+    skewed = mixed_cell(rng, [[9.84, 0.0, 0.0], [1.1, 8.52, 0.0], [0.4, -0.3, 9.0]], True)
+    tiled = sheet(10, 8)
+    tiled.positions += rng.normal(0.0, 0.02, tiled.positions.shape)
+    h = hashlib.sha256()
+    for atoms in (skewed, tiled):
+        atoms.calc = ZarnCarbon()
+        for key in ("energy", "forces", "energies", "stress", "stresses"):
+            h.update(np.ascontiguousarray(atoms.calc.get_property(key, atoms), dtype=float).tobytes())
+    print(h.hexdigest())
+
+
+def test_blas():
+    runs = []
+    for preload in ("", os.environ["ZC_BLAS_NUDGE"]):
+        env = dict(os.environ)
+        if preload:
+            env["LD_PRELOAD"] = preload
+        p = subprocess.run([sys.executable, __file__, "blas_child"], env=env, capture_output=True,
+                           text=True, check=True)
+        runs.append(p.stdout.split())
+    print(f"NumPy's linear algebra {'differs' if runs[0][0] != runs[1][0] else 'SAME'} under the "
+          f"nudged BLAS; the calculator's digest {runs[0][1][:16]} and {runs[1][1][:16]}")
+    check(runs[0][0] != runs[1][0], "the nudged BLAS did not take effect")
+    check(runs[0][1] == runs[1][1], "the calculator's results depend on NumPy's BLAS or LAPACK")
+
+
 def main():
     tests = {"runner": test_runner, "finite_difference": test_finite_difference,
-             "sizes": test_sizes}
+             "sizes": test_sizes, "blas": test_blas, "blas_child": blas_child}
     if len(sys.argv) != 2 or sys.argv[1] not in tests:
         sys.exit(f"usage: {sys.argv[0]} {'|'.join(tests)}")
     tests[sys.argv[1]]()

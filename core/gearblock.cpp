@@ -18,10 +18,15 @@ template <class T> struct Rows {
   T a11, a12, a13, a14, a15, a22, a23, a24, a25, a33, a34, a35;
 };
 
+// Inlined like every function that takes or gives four-double values: a call
+// between a kernel's AVX2 build and a baseline function would disagree on how
+// they are passed (an unoptimised build makes such calls).
+template <class T> ZC_LANES T wide(double c) { return T{} + c; }
+
 template <class T> ZC_LANES Rows<T> rows(const double (&a)[6][6]) {
-  auto w = [](double c) { return T{} + c; };
-  return Rows<T>{w(a[1][1]), w(a[1][2]), w(a[1][3]), w(a[1][4]), w(a[1][5]), w(a[2][2]),
-                 w(a[2][3]), w(a[2][4]), w(a[2][5]), w(a[3][3]), w(a[3][4]), w(a[3][5])};
+  return Rows<T>{wide<T>(a[1][1]), wide<T>(a[1][2]), wide<T>(a[1][3]), wide<T>(a[1][4]),
+                 wide<T>(a[1][5]), wide<T>(a[2][2]), wide<T>(a[2][3]), wide<T>(a[2][4]),
+                 wide<T>(a[2][5]), wide<T>(a[3][3]), wide<T>(a[3][4]), wide<T>(a[3][5])};
 }
 
 template <class T>

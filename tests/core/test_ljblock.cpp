@@ -210,14 +210,13 @@ TEST_P(LjPairBlock, CopperPairsMatchThePairByPairForm) {
   for (int c = 5; c <= 8; ++c) {
     t.alj[c] = (1.0 + 0.1 * c) * 2.3e-5;
     t.blj[c] = (1.0 + 0.2 * c) * 4.1e-10;
-    t.a6[c] = 6.0 * t.alj[c];
-    t.b12[c] = 12.0 * t.blj[c];
   }
   t.mass[1] = t.mass[2] = 1.0;
   t.mass[4] = 12.011 / 63.546;
   t.facrx = facrx, t.runit = runit, t.aa = aa;
   t.x0 = rcul * runit / aa;
   t.slope = runit / aa * facrx;
+  cupairs(t);
   std::vector<Line> pos(80);
   for (int i = 0; i < 80; ++i) {
     pos[i][0] = 0.6 * u(rng);

@@ -298,7 +298,7 @@ __attribute__((target("avx2,fma"))) int pow6lanes(const double* r, double* y) {
 // again chosen next to the limit of its claim (exact r^6 between 0.47 and
 // 0.4999 ulp from the nearest double, its margin 0.498).
 TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
+  if (!avx2available()) GTEST_SKIP();
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<double> rs = {1.0, 2.0, 0.5, 1.5, 0x1p-8, 0x1p8, std::nextafter(0x1p-8, 0.0),

@@ -1,5 +1,5 @@
 // The bond-by-bond terms of the bond-order energy and its pair force, four
-// bonds to a value (tripsimd.h): every value has the bits of the bond-by-bond
+// bonds to a value (simd4.h): every value has the bits of the bond-by-bond
 // form. The sums over bonds stay with the caller, in order.
 #pragma once
 

@@ -276,8 +276,6 @@ double ljcopper(const Cell& cl, bool stress) {
   for (int c = 0; c < NPCODE; ++c) {
     t.alj[c] = s.Alj[c];
     t.blj[c] = s.Blj[c];
-    t.a6[c] = 6.0 * s.Alj[c];
-    t.b12[c] = 12.0 * s.Blj[c];
   }
   for (int k = 0; k < NSPE; ++k) t.mass[k] = s.Tmas[k] > 0.0 ? s.Tmas[1] / s.Tmas[k] : 0.0;
   const double ra = s.Runit / s.AA;
@@ -286,6 +284,7 @@ double ljcopper(const Cell& cl, bool stress) {
   t.aa = s.AA;
   t.x0 = s.Rcljccul * s.Runit / s.AA;
   t.slope = ra * s.Facrx;
+  cupairs(t);
   return ljblocks(Ljcupairs, stress, [&](const int* ia, const int* ib, int m) {
     ljcopperpairs(m, ia, ib, ljpos, cl, rcsq, rcusq, t, stress, ljkept);
   });

@@ -87,31 +87,19 @@ inline void carbon1(LjKept& o, int h, double r, double y, double alj, double blj
   if (stress) stress1(o, h, g);
 }
 
-// The copper coefficients and mass factors of each kept pair.
-void copperconsts(LjKept& o, const CuTerm& t) {
-  for (int h = 0; h < o.n; ++h) {
-    const int si = t.spe[o.i[h]], sj = t.spe[o.j[h]], code = si + sj;
-    o.ca[h] = t.alj[code];
-    o.cb[h] = t.blj[code];
-    o.ca6[h] = t.a6[code];
-    o.cb12[h] = t.b12[code];
-    o.mi[h] = t.mass[si];
-    o.mj[h] = t.mass[sj];
-  }
-}
-
 // The copper values of kept pair h, with y = r^6 as pow gives it.
 inline void copper1(LjKept& o, int h, double r, double y, const CuTerm& t, bool stress) {
+  const CuPair& w = t.pair[t.spe[o.i[h]]][t.spe[o.j[h]]];
   const double q = 1.0 / y;
-  const double a = o.ca[h], b = o.cb[h];
+  const double a = w.a, b = w.b;
   const double x = t.facrx * (r * t.runit / t.aa - t.x0);
   const double sw = cuswitch(x), swd = cuswitchd(x);
   const double en = ljenergy(q, a, b);
-  const double rd = q * o.ca6[h] - (q * q) * o.cb12[h];
+  const double rd = q * w.a6 - (q * q) * w.b12;
   const double g = (1.0 / r) * (t.slope * swd * en + sw * rd * (1.0 / r));
   const double hen = 0.5 * sw * en;
   o.en[h] = sw * en;
-  const double gi = o.mi[h] * g, gj = o.mj[h] * g;
+  const double gi = w.mi * g, gj = w.mj * g;
   o.add[h][0] = gi * o.dx[h];
   o.add[h][1] = gi * o.dy[h];
   o.add[h][2] = gi * o.dz[h];
@@ -297,6 +285,31 @@ __attribute__((target("avx2"))) inline void cuswitch4(__m256d x, __m256d& sw, __
   swd = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_and_pd(lt1, d2), d1, lth), zero, lt0);
 }
 
+// The constants of four kept pairs from h, each from the line of its
+// species pair; lanes past the last take any pair's line.
+struct CuLanes {
+  __m256d a, b, a6, b12, mi, mj;
+};
+
+__attribute__((target("avx2"))) inline CuLanes culanes(const LjKept& o, int h, const CuTerm& t) {
+  const CuPair* w[4];
+  for (int l = 0; l < 4; ++l) {
+    const int e = h + l < o.n ? h + l : h;
+    w[l] = &t.pair[t.spe[o.i[e]]][t.spe[o.j[e]]];
+  }
+  const __m256d c0 = _mm256_load_pd(&w[0]->a), c1 = _mm256_load_pd(&w[1]->a);
+  const __m256d c2 = _mm256_load_pd(&w[2]->a), c3 = _mm256_load_pd(&w[3]->a);
+  const __m256d t0 = _mm256_unpacklo_pd(c0, c1), t1 = _mm256_unpackhi_pd(c0, c1);
+  const __m256d t2 = _mm256_unpacklo_pd(c2, c3), t3 = _mm256_unpackhi_pd(c2, c3);
+  const __m256d m01 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(&w[0]->mi)),
+                                           _mm_load_pd(&w[2]->mi), 1);
+  const __m256d m23 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(&w[1]->mi)),
+                                           _mm_load_pd(&w[3]->mi), 1);
+  return CuLanes{_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                 _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31),
+                 _mm256_unpacklo_pd(m01, m23), _mm256_unpackhi_pd(m01, m23)};
+}
+
 __attribute__((target("avx2,fma"))) void avx2copper(const CuTerm& t, bool stress, LjKept& out) {
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
   const __m256d facrx = _mm256_set1_pd(t.facrx), runit = _mm256_set1_pd(t.runit);
@@ -308,10 +321,10 @@ __attribute__((target("avx2,fma"))) void avx2copper(const CuTerm& t, bool stress
   for (int h = 0; h < out.n; h += 4) {
     const __m256d r = _mm256_load_pd(rt.r + h), y = _mm256_load_pd(rt.y + h);
     const __m256d q = _mm256_div_pd(one, y);
-    const __m256d a = _mm256_loadu_pd(out.ca + h), b = _mm256_loadu_pd(out.cb + h);
-    const __m256d en = _mm256_sub_pd(_mm256_mul_pd(q, _mm256_mul_pd(q, b)), _mm256_mul_pd(q, a));
-    const __m256d rd = _mm256_sub_pd(_mm256_mul_pd(q, _mm256_loadu_pd(out.ca6 + h)),
-                                     _mm256_mul_pd(_mm256_mul_pd(q, q), _mm256_loadu_pd(out.cb12 + h)));
+    const CuLanes w = culanes(out, h, t);
+    const __m256d en = _mm256_sub_pd(_mm256_mul_pd(q, _mm256_mul_pd(q, w.b)), _mm256_mul_pd(q, w.a));
+    const __m256d rd =
+        _mm256_sub_pd(_mm256_mul_pd(q, w.a6), _mm256_mul_pd(_mm256_mul_pd(q, q), w.b12));
     // Facrx (r Runit / AA - x0)
     const __m256d x =
         _mm256_mul_pd(facrx, _mm256_sub_pd(_mm256_div_pd(_mm256_mul_pd(r, runit), aa), x0));
@@ -326,8 +339,8 @@ __attribute__((target("avx2,fma"))) void avx2copper(const CuTerm& t, bool stress
     _mm256_storeu_pd(out.en + h, _mm256_mul_pd(sw, en));
     const __m256d dx = _mm256_loadu_pd(out.dx + h), dy = _mm256_loadu_pd(out.dy + h);
     const __m256d dz = _mm256_loadu_pd(out.dz + h);
-    const __m256d gi = _mm256_mul_pd(_mm256_loadu_pd(out.mi + h), g);
-    const __m256d gj = _mm256_mul_pd(_mm256_loadu_pd(out.mj + h), g);
+    const __m256d gi = _mm256_mul_pd(w.mi, g);
+    const __m256d gj = _mm256_mul_pd(w.mj, g);
     store4lines(out.add[h], 4, _mm256_mul_pd(gi, dx), _mm256_mul_pd(gi, dy), _mm256_mul_pd(gi, dz),
                 hen);
     store4lines(out.sub[h], 4, _mm256_mul_pd(gj, dx), _mm256_mul_pd(gj, dy), _mm256_mul_pd(gj, dz),
@@ -426,6 +439,15 @@ __attribute__((target("avx2"))) double avx2sums(const LjKept& k, double sum, Lin
 
 } // namespace
 
+void cupairs(CuTerm& t) {
+  for (int si = 0; si < NSPE; ++si)
+    for (int sj = 0; sj < NSPE; ++sj) {
+      const int code = si + sj;
+      t.pair[si][sj] = CuPair{t.alj[code], t.blj[code], 6.0 * t.alj[code], 12.0 * t.blj[code],
+                              t.mass[si], t.mass[sj], {0.0, 0.0}};
+    }
+}
+
 void ljcarbonpairs(int n, const int* a, const int* b, const Line* pos, const Cell& c,
                    double rcsq, double alj, double blj, bool stress, LjKept& out) {
   const Cut k{rcsq, 0.0, false};
@@ -450,12 +472,10 @@ void ljcopperpairs(int n, const int* a, const int* b, const Line* pos, const Cel
 #if defined(ZC_POW6_FMA)
   if (kernelbuild() == Build::avx2) {
     avx2select(n, a, b, pos, c, k, out);
-    copperconsts(out, t);
     return avx2copper(t, stress, out);
   }
 #endif
   scalarselect(n, a, b, pos, c, k, out);
-  copperconsts(out, t);
   for (int h = 0; h < out.n; ++h) {
     const double r = std::sqrt(out.r2[h]);
     copper1(out, h, r, pow6(r), t, stress);

@@ -23,8 +23,7 @@ using StressLine = double[8];
 // energy the sum takes, the line (fx, fy, fz, Epi) added to the first atom,
 // the line whose force the second atom loses and whose energy it gains (the
 // first's, unless two is set), and when the stress is asked for each pair's
-// stress line. The copper term's coefficients and mass factors ride along.
-// Room for a vector past the last.
+// stress line. Room for a vector past the last.
 struct LjKept {
   static constexpr int kRoom = kLjBlock + 4;
   int n;
@@ -35,7 +34,6 @@ struct LjKept {
   alignas(32) Line add[kRoom];
   alignas(32) Line sub[kRoom];
   alignas(32) StressLine str[kRoom];
-  double ca[kRoom], cb[kRoom], ca6[kRoom], cb12[kRoom], mi[kRoom], mj[kRoom];
 };
 
 // The carbon term: the pairs p < n (n <= kLjBlock) from atom a[p] to atom
@@ -45,14 +43,24 @@ struct LjKept {
 void ljcarbonpairs(int n, const int* a, const int* b, const Line* pos, const Cell& c,
                    double rcsq, double alj, double blj, bool stress, LjKept& out);
 
+// The copper term's constants of a pair of species si, sj (first, second
+// atom): alj, blj, 6 alj, 12 blj of their pair code and the mass factors
+// of both atoms, in one line that four-wide forms load whole.
+struct CuPair {
+  double a, b, a6, b12, mi, mj, unused[2];
+};
+
 // What the copper term needs besides the pairs.
 struct CuTerm {
   const int* spe;                   // species of each atom
   double alj[NPCODE], blj[NPCODE];  // by pair code
-  double a6[NPCODE], b12[NPCODE];   // 6 alj, 12 blj
   double mass[NSPE];                // Tmas[1] / Tmas[species]
   double facrx, runit, aa, x0, slope; // x0 = Rcljccul Runit / AA, slope = Runit / AA Facrx
+  alignas(64) CuPair pair[NSPE][NSPE]; // by species, from cupairs
 };
+
+// The per-species-pair lines of t from its tables, once before its pairs.
+void cupairs(CuTerm& t);
 
 // The copper term: the pairs within sqrt(rcusq) and not beyond sqrt(rcsq),
 // switched off by cuswitch: en = S E, g = (1/r) (slope S' E + S r dE/dr (1/r)),

@@ -1,14 +1,15 @@
-// One source for every processor (tripsimd.h): four entries to a value, the
+// One source (simd4.h), built twice (kernels.h): four entries to a value, the
 // last few one by one.
 #include "nearlines.h"
 
-#include "tripsimd.h"
+#include "kernels.h"
+#include "simd4.h"
 
 namespace zc {
 
 namespace {
 
-using namespace tripsimd;
+using namespace simd;
 
 inline void oneentry(int n, int p, const NearFields& t, double* pos, double* dir) {
   t.x[n + p] = -t.x[p];
@@ -22,44 +23,42 @@ inline void oneentry(int n, int p, const NearFields& t, double* pos, double* dir
   e[0] = -t.hx[p], e[1] = -t.hy[p], e[2] = -t.hz[p], e[3] = 0.0;
 }
 
-[[gnu::always_inline]] inline void storelines(double* to, const Four& l) {
+ZC_LANES void storelines(double* to, const Four& l) {
   store(to, l.a);
   store(to + 4, l.b);
   store(to + 8, l.c);
   store(to + 12, l.d);
 }
 
-[[gnu::always_inline]] inline void block(int n, const NearFields& t, double* pos, double* dir) {
+ZC_LANES void block(int n, const NearFields& t, double* pos, double* dir) {
   const int whole = n - n % 4;
   for (int p = 0; p < whole; p += 4) {
-    const V4 x = load(t.x + p), y = load(t.y + p), z = load(t.z + p), r = load(t.r + p);
-    const V4 hx = load(t.hx + p), hy = load(t.hy + p), hz = load(t.hz + p);
+    const d4 x = load(t.x + p), y = load(t.y + p), z = load(t.z + p), r = load(t.r + p);
+    const d4 hx = load(t.hx + p), hy = load(t.hy + p), hz = load(t.hz + p);
     store(t.x + n + p, -x);
     store(t.y + n + p, -y);
     store(t.z + n + p, -z);
     storelines(pos + 4 * p, transpose(x, y, z, r));
     storelines(pos + 4 * (n + p), transpose(-x, -y, -z, r));
-    storelines(dir + 4 * p, transpose(hx, hy, hz, V4{}));
-    storelines(dir + 4 * (n + p), transpose(-hx, -hy, -hz, V4{}));
+    storelines(dir + 4 * p, transpose(hx, hy, hz, d4{}));
+    storelines(dir + 4 * (n + p), transpose(-hx, -hy, -hz, d4{}));
   }
   for (int p = whole; p < n; ++p) oneentry(n, p, t, pos, dir);
 }
 
 void baseblock(int n, const NearFields& t, double* pos, double* dir) { block(n, t, pos, dir); }
 
-#if defined(ZC_TRIPSIMD_X86)
-ZC_TRIPSIMD_AVX2 void avx2block(int n, const NearFields& t, double* pos, double* dir) {
+#if defined(ZC_AVX2_BUILD)
+ZC_AVX2 void avx2block(int n, const NearFields& t, double* pos, double* dir) {
   block(n, t, pos, dir);
 }
-
-const bool kAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 } // namespace
 
 void nearlines(int n, const NearFields& t, double* pos, double* dir) {
-#if defined(ZC_TRIPSIMD_X86)
-  if (kAvx2) return avx2block(n, t, pos, dir);
+#if defined(ZC_AVX2_BUILD)
+  if (kernelbuild() == Build::avx2) return avx2block(n, t, pos, dir);
 #endif
   baseblock(n, t, pos, dir);
 }

@@ -1,5 +1,5 @@
 // The reversed near entries and the near entries as lines, four entries to a
-// value (tripsimd.h): exact negations and copies, the same bits as entry by
+// value (simd4.h): exact negations and copies, the same bits as entry by
 // entry.
 #pragma once
 

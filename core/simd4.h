@@ -35,7 +35,15 @@ ZC_LANES d4 load(const double* p) {
 
 ZC_LANES void store(double* p, d4 v) { std::memcpy(p, &v, sizeof v); }
 
-ZC_LANES d4 splat(double x) { return d4{x, x, x, x}; }
+// As a shuffle, which GCC makes one broadcast of where a list of four equal
+// values becomes two halves put together; Clang knows only its own shuffle.
+ZC_LANES d4 splat(double x) {
+#if defined(__clang__)
+  return __builtin_shufflevector(d4{x}, d4{x}, 0, 0, 0, 0);
+#else
+  return __builtin_shuffle(d4{x}, m4{});
+#endif
+}
 
 // IEEE square roots, lane by lane: one instruction for the four where the
 // core is built without errno for them (core/CMakeLists.txt).
@@ -48,6 +56,24 @@ ZC_LANES d4 sqrt(d4 a) {
 ZC_LANES d4 gather(const double* x, const int* i) { return d4{x[i[0]], x[i[1]], x[i[2]], x[i[3]]}; }
 
 ZC_LANES bool any(m4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+
+// b where the mask is all ones, a where it is zero: bits, not arithmetic.
+ZC_LANES d4 pick(m4 mask, d4 a, d4 b) {
+  return reinterpret_cast<d4>((reinterpret_cast<m4>(a) & ~mask) | (reinterpret_cast<m4>(b) & mask));
+}
+
+// Four values of four fields to four lines of those fields, or back: the
+// same exchange of places both ways.
+struct Four {
+  d4 a, b, c, d;
+};
+
+ZC_LANES Four transpose(d4 a, d4 b, d4 c, d4 d) {
+  const d4 t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const d4 t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  return Four{__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+              __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+}
 
 // One axis of the cell, its edge and halves set up once, outside the loops.
 struct Axis {

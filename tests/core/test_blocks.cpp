@@ -48,6 +48,14 @@ class PairScan : public zctest::EachBuild {};
 ZC_EACH_BUILD(PairScan);
 class StressScatter : public zctest::EachBuild {};
 ZC_EACH_BUILD(StressScatter);
+class TripletBlock : public zctest::EachBuild {};
+ZC_EACH_BUILD(TripletBlock);
+class TripletForces : public zctest::EachBuild {};
+ZC_EACH_BUILD(TripletForces);
+class BondTerms : public zctest::EachBuild {};
+ZC_EACH_BUILD(BondTerms);
+class NearLines : public zctest::EachBuild {};
+ZC_EACH_BUILD(NearLines);
 
 TEST_P(PairBlock, SeparationsAndDirectionsMatchThePairByPairForms) {
   sim = State{};
@@ -95,7 +103,7 @@ TEST_P(PairBlock, SeparationsAndDirectionsMatchThePairByPairForms) {
   }
 }
 
-TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
+TEST_P(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> u(-1.0, 1.0), w(0.0, 1.0);
   const AngularConsts k = angularconsts(0.011304, 19.0 * 19.0, 2.5 * 2.5);
@@ -156,8 +164,9 @@ TEST(TripletBlock, AngularTermsMatchTheTripletByTripletForm) {
 // Triplets of a few bonds sharing atoms, with both kinds of side in any
 // order and runs of different lengths (none, one, several), against the
 // derivative vectors built and added triplet by triplet in order. The
-// directions' spare place holds NaN, which must reach no sum of x, y, z.
-TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
+// directions' spare place holds NaN, which must reach no sum of x, y, z; then
+// the clearing leaves positive zeros.
+TEST_P(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
   std::mt19937_64 rng(4);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int natom = 9, ne = 12;
@@ -210,12 +219,14 @@ TEST(TripletForces, PackedSumsMatchTheTripletByTripletForm) {
                 f.data());
   for (int a = 0; a < natom; ++a)
     for (int d = 0; d < 3; ++d) EXPECT_TRUE(samebits(f[4 * a + d], want[4 * a + d])) << a << " " << d;
+  clearforces(natom, f.data());
+  for (double e : f) EXPECT_TRUE(samebits(e, 0.0));
 }
 
 // The bond terms over a length that is not a multiple of four, with bonds
 // inside Rc1 (fc 1, fc' 0) and in the shell, against the formulas of the
 // bond energy, -dE/dN and the pair force factor written out bond by bond.
-TEST(BondTerms, MatchTheBondByBondFormulas) {
+TEST_P(BondTerms, MatchTheBondByBondFormulas) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const int nb = 23;
@@ -251,7 +262,7 @@ TEST(BondTerms, MatchTheBondByBondFormulas) {
 
 // The reversed entries and the lines of a count of entries that is not a
 // multiple of four, signed zeros among them: exact negations and copies.
-TEST(NearLines, NegationsAndLinesMatchTheEntries) {
+TEST_P(NearLines, NegationsAndLinesMatchTheEntries) {
   std::mt19937_64 rng(8);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int n = 11;
@@ -406,10 +417,16 @@ TEST_P(PairScan, ListsMatchThePairByPairSearch) {
   }
 }
 
+// In a namespace of its own, where the suite's name hides the kernel's type.
+namespace held {
+
+class PairForces : public zctest::EachBuild {};
+ZC_EACH_BUILD(PairForces);
+
 // Pair forces of bonds in runs by first atom (as the bond list runs), an
 // atom that is first in one run and second elsewhere, and a strided vector
 // record, against the additions made bond by bond.
-TEST(PairForces, HeldSumsMatchTheBondByBondForm) {
+TEST_P(PairForces, HeldSumsMatchTheBondByBondForm) {
   std::mt19937_64 rng(8);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const std::vector<std::pair<int, int>> bond = {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 4},
@@ -427,10 +444,12 @@ TEST(PairForces, HeldSumsMatchTheBondByBondForm) {
       want[4 * il[b] + c] += g[b] * rec[stride * b + c];
       want[4 * jl[b] + c] -= g[b] * rec[stride * b + c];
     }
-  pairforces(PairForces{nb, il.data(), jl.data(), g.data(), rec.data(), stride}, f.data());
+  pairforces(zc::PairForces{nb, il.data(), jl.data(), g.data(), rec.data(), stride}, f.data());
   for (int a = 0; a < natom; ++a)
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(samebits(f[4 * a + c], want[4 * a + c])) << a << " " << c;
 }
+
+} // namespace held
 
 // The packed stress sums against the component-by-component additions:
 // bonds first, then triplets whose atoms recur in every role.
@@ -481,7 +500,7 @@ TEST_P(StressScatter, PackedSumsMatchTheComponentByComponentForm) {
     add(tj[q], m, qij[q], uu, qjk[q], ww);
     add(tk[q], m, qik[q], vv, qjk[q], ww);
   }
-  pairstresses(PairForces{nb, il.data(), jl.data(), g.data(), d.data(), stride}, s.data());
+  pairstresses(zc::PairForces{nb, il.data(), jl.data(), g.data(), d.data(), stride}, s.data());
   tripletstresses(TripStress{static_cast<std::size_t>(nt), ti.data(), tj.data(), tk.data(),
                              side.data(), eu.data(), ev.data(), jf.data(), qij.data(), qik.data(),
                              qjk.data(), x.data(), y.data(), z.data()},

@@ -210,14 +210,13 @@ TEST_P(LjPairBlock, CopperPairsMatchThePairByPairForm) {
   for (int c = 5; c <= 8; ++c) {
     t.alj[c] = (1.0 + 0.1 * c) * 2.3e-5;
     t.blj[c] = (1.0 + 0.2 * c) * 4.1e-10;
-    t.a6[c] = 6.0 * t.alj[c];
-    t.b12[c] = 12.0 * t.blj[c];
   }
   t.mass[1] = t.mass[2] = 1.0;
   t.mass[4] = 12.011 / 63.546;
   t.facrx = facrx, t.runit = runit, t.aa = aa;
   t.x0 = rcul * runit / aa;
   t.slope = runit / aa * facrx;
+  cupairs(t);
   std::vector<Line> pos(80);
   for (int i = 0; i < 80; ++i) {
     pos[i][0] = 0.6 * u(rng);
@@ -299,7 +298,7 @@ __attribute__((target("avx2,fma"))) int pow6lanes(const double* r, double* y) {
 // again chosen next to the limit of its claim (exact r^6 between 0.47 and
 // 0.4999 ulp from the nearest double, its margin 0.498).
 TEST(LjBlock, FourWideSixthPowerEqualsPowWhereCertain) {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP();
+  if (!avx2available()) GTEST_SKIP();
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<double> rs = {1.0, 2.0, 0.5, 1.5, 0x1p-8, 0x1p8, std::nextafter(0x1p-8, 0.0),

@@ -7,7 +7,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,26 +128,29 @@ void release() {
   if (was) std::fprintf(stderr, "(Spring released.)\n");
 }
 
-// The end of a connection, said once.
-void watch() {
-  if (!iv.client || iv.reported || iv.client->state() != ImdClient::State::Failed) return;
+// The end of a connection, said once; true when said now.
+bool watch() {
+  if (!iv.client || iv.reported || iv.client->state() != ImdClient::State::Failed) return false;
   iv.reported = true;
   iv.pulling = false;
   std::fprintf(stderr, "%s; R connects again.\n", iv.client->error().c_str());
+  return true;
 }
 
-void reconnected() {
-  if (!iv.opened || !iv.connected.load()) return;
+// True when a connection being made has come to its end, either way.
+bool reconnected() {
+  if (!iv.opened || !iv.connected.load()) return false;
   iv.connecting.join();
   iv.opened = false;
   iv.connected = false;
   if (iv.next->state() != ImdClient::State::Running) {
     std::fprintf(stderr, "%s\n", iv.next->error().c_str());
     iv.next.reset();
-    return;
+    return true;
   }
   iv.client = std::move(iv.next);
   started();
+  return true;
 }
 
 void Reconnect() {
@@ -161,6 +166,7 @@ void Reconnect() {
   iv.client.reset();
   std::fprintf(stderr, "(Connecting to %s.)\n", printable(iv.where.c_str()).c_str());
   iv.next = std::make_unique<ImdClient>();
+  iv.next->notify(auxWake);
   iv.opened = true;
   iv.connected = false;
   ImdClient* c = iv.next.get();
@@ -168,6 +174,7 @@ void Reconnect() {
   iv.connecting = std::thread([c, n] {
     c->open(iv.host, iv.port, n);
     iv.connected = true;
+    auxWake();
   });
 }
 
@@ -327,17 +334,39 @@ const PlayKey keys[] = {
 };
 constexpr int NKEYS = sizeof keys / sizeof keys[0];
 
-// A running engine as the frames' source: its newest frame, pulled with the spring.
+using Clock = std::chrono::steady_clock;
+
+// While atoms are held and no frame comes, the spring still follows the
+// pointer at this many frames a second (an engine that is paused or slow).
+constexpr int kHeldFps = 30;
+constexpr auto kHeldEvery = std::chrono::milliseconds(1000 / kHeldFps);
+
+// A running engine as the frames' source: its newest frame, pulled with the
+// spring. A frame is drawn only when something came: an engine frame, the
+// end or the start of a connection, or, while atoms are held, the spring's
+// next turn; the client's reader and the connecting thread wake the loop.
 class EngineSource : public BigSource {
 public:
   void advance() override {
-    reconnected();
+    fresh = reconnected();
     if (iv.client && iv.client->latest(iv.frame)) {
       iv.source->take(iv.frame);
       ps.shown = iv.source->newest();
+      fresh = true;
     }
-    watch();
+    fresh |= watch();
+    const auto now = Clock::now();
+    if (iv.holding && (fresh || now - held >= kHeldEvery)) fresh = true;
+    if (!fresh) return;
+    held = now;
     pull();
+  }
+  bool due() const override { return fresh; }
+  int wakein() const override {
+    if (!iv.holding) return -1;
+    const auto left = held + kHeldEvery - Clock::now();
+    return static_cast<int>(std::max<long long>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
   }
   unsigned steering() const override { return SteerRun | SteerSpring | SteerRate; }
   void statuslines(char (*out)[160]) const override { statustext(*this, out); }
@@ -348,6 +377,10 @@ public:
   void marks() const override { big::marks(); }
   void press() override { big::press(); }
   void release() override { big::release(); }
+
+private:
+  bool fresh = false;    // something to draw since the last turn
+  Clock::time_point held; // the spring's last turn
 };
 
 bool onexit() {
@@ -381,6 +414,7 @@ void imdmain(const char* hostport, const char* dir, const char* progname) {
   }
   iv.trate = scripttrate(d);
   iv.client = std::make_unique<ImdClient>();
+  iv.client->notify(auxWake);
   if (!iv.client->open(iv.host, iv.port, static_cast<int>(iv.data.natoms))) {
     std::fprintf(stderr, "%s\n", iv.client->error().c_str());
     std::exit(-1);

@@ -75,6 +75,11 @@ public:
   // arrived since; out keeps its storage from call to call.
   bool latest(ImdFrame& out);
 
+  // wake runs on the reader's thread after every frame it keeps and once as
+  // it ends, without the client's lock: for a caller that sleeps until there
+  // is something to take. Set it before open().
+  void notify(void (*wake)()) { wake_ = wake; }
+
   State state() const { return state_.load(); }
   // One line: what went wrong, naming the engine.
   std::string error() const;
@@ -97,6 +102,7 @@ private:
   bool send(const std::vector<unsigned char>& m);
   bool handshake(std::chrono::steady_clock::time_point deadline);
   void reader();
+  void readframes();
 
   std::string where_;
   ImdSocket fd_ = IMD_NOSOCKET;
@@ -104,6 +110,7 @@ private:
   std::atomic<State> state_{State::Closed};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+  std::atomic<void (*)()> wake_{nullptr};
 
   mutable std::mutex mu_; // guards shared_, seen_, error_ and the rate
   ImdFrame shared_;       // the newest whole frame

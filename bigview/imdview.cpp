@@ -139,7 +139,8 @@ void release() {
 
 // The end of a connection, said once; true when said now.
 bool watch() {
-  if (!iv().client || iv().reported || iv().client->state() != ImdClient::State::Failed) return false;
+  if (!iv().client || iv().reported || iv().client->state() != ImdClient::State::Failed)
+    return false;
   iv().reported = true;
   iv().pulling = false;
   std::fprintf(stderr, "%s; R connects again.\n", iv().client->error().c_str());

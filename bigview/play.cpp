@@ -43,7 +43,9 @@ public:
 
   void advance() override;
   // --idle-wait: while paused with no frame to fetch, nothing new to draw.
-  bool due() const override { return !vo.idlewait || playing || want != ps.shown->index || refetch; }
+  bool due() const override {
+    return !vo.idlewait || playing || want != ps.shown->index || refetch;
+  }
   unsigned steering() const override { return SteerRun | SteerSeek; }
   void statuslines(char (*out)[160]) const override;
   int keyrows(const char** input, const char** effect, int k) const override;
@@ -245,7 +247,8 @@ bool statuschanged(Clock::time_point now) {
   looked = now;
   char lines[2][160];
   ps.source->statuslines(lines);
-  return std::strcmp(lines[0], ps.statusshown[0]) != 0 || std::strcmp(lines[1], ps.statusshown[1]) != 0;
+  return std::strcmp(lines[0], ps.statusshown[0]) != 0 ||
+         std::strcmp(lines[1], ps.statusshown[1]) != 0;
 }
 
 // Until the next look at the status line, or the source's own time.

@@ -119,7 +119,7 @@ void wait_for_events(int ms = 100) {
   pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakefd(), POLLIN, 0}};
   if (poll(p, 2, ms) > 0 && (p[1].revents & POLLIN)) {
     std::uint64_t n;
-    if (read(p[1].fd, &n, sizeof n) < 0) return; // taken by nobody else: harmless
+    if (read(p[1].fd, &n, sizeof n) < 0) return; // nothing left to take
   }
 }
 
@@ -181,7 +181,8 @@ void auxWaitEvent(int ms) { wait_for_events(ms); }
 
 void auxWake(void) {
   const std::uint64_t one = 1;
-  if (wakefd() >= 0 && write(wakefd(), &one, sizeof one) < 0) return; // a wake-up is pending already
+  // A write refused (the counter full) leaves a wake-up pending all the same.
+  if (wakefd() >= 0 && write(wakefd(), &one, sizeof one) < 0) return;
 }
 
 void auxSwapBuffers(void) { glutSwapBuffers(); }

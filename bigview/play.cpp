@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "auxkit.h"
 #include "capture.h"
@@ -19,6 +20,7 @@
 #include "printable.h"
 #include "trajectory.h"
 #include "viewer.h"
+#include "viewopts.h"
 #include "viewstate.h"
 
 namespace zc::big {
@@ -40,6 +42,10 @@ public:
   Clock::time_point since = Clock::now(); // when the frame on screen came
 
   void advance() override;
+  // --idle-wait: while paused with no frame to fetch, nothing new to draw.
+  bool due() const override {
+    return !vo.idlewait || playing || want != ps.shown->index || refetch;
+  }
   unsigned steering() const override { return SteerRun | SteerSeek; }
   void statuslines(char (*out)[160]) const override;
   int keyrows(const char** input, const char** effect, int k) const override;
@@ -231,10 +237,40 @@ void PlaySource::advance() {
 
 namespace {
 
+// While nothing else is drawn, the status line is looked at this often and
+// drawn again when its text changed (a rate that falls, frames counted).
+constexpr auto kStatusEvery = std::chrono::milliseconds(250);
+Clock::time_point looked;
+
+bool statuschanged(Clock::time_point now) {
+  if (!ps.status || now - looked < kStatusEvery) return false;
+  looked = now;
+  char lines[2][160];
+  ps.source->statuslines(lines);
+  return std::strcmp(lines[0], ps.statusshown[0]) != 0 ||
+         std::strcmp(lines[1], ps.statusshown[1]) != 0;
+}
+
+// Until the next look at the status line, or the source's own time.
+int sleepms(Clock::time_point now) {
+  int ms = 100;
+  if (ps.status)
+    ms = static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(looked + kStatusEvery - now).count());
+  const int own = ps.source->wakein();
+  if (own >= 0 && own < ms) ms = own;
+  return ms < 1 ? 1 : ms;
+}
+
 void PlayIdle() {
   if (!framedue()) return;
   if (vs.Drag) rotateframe();
   ps.source->advance();
+  const auto now = Clock::now();
+  if (!vs.Drag && !ps.source->due() && !statuschanged(now)) {
+    auxWaitEvent(sleepms(now));
+    return;
+  }
   PlayDraw();
 }
 

@@ -104,6 +104,7 @@ void overlays(int w, int h) {
   if (ps.status) {
     char lines[2][160];
     ps.source->statuslines(lines);
+    std::memcpy(ps.statusshown, lines, sizeof lines);
     overlay::rect(0, 0, static_cast<float>(w), 2.0f * lh + 2 * kMargin, kBack, 0.6f);
     for (int k = 0; k < 2; ++k)
       overlay::text(kMargin, top + (k + 1) * lh - 3, AUX_FONT_FIXED, kText, lines[k]);

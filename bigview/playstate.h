@@ -46,6 +46,11 @@ public:
   virtual void marks() const {}
   virtual void press() {}
   virtual void release() {}
+  // After advance: whether the loop draws a frame now. A source that says
+  // no lets the loop sleep until an event, auxWake, or wakein() ms from now
+  // (-1: no time of its own).
+  virtual bool due() const { return true; }
+  virtual int wakein() const { return -1; }
 };
 
 struct PlayState {
@@ -79,6 +84,7 @@ struct PlayState {
 
   double fps = 0, fps_since = -1;
   int fps_frames = 0;
+  char statusshown[2][160] = {}; // the status lines last drawn
 };
 
 extern PlayState ps;

@@ -109,6 +109,11 @@ bool ImdClient::handshake(Clock::time_point deadline) {
 }
 
 void ImdClient::reader() {
+  readframes();
+  if (auto w = wake_.load()) w();
+}
+
+void ImdClient::readframes() {
   ImdAssembly assembly;
   unsigned char h[IMD_HEADERSIZE];
   bool timed_out;
@@ -143,19 +148,22 @@ void ImdClient::reader() {
     }
     if (part != ImdPart::Frame) continue;
     const auto now = Clock::now();
-    std::lock_guard<std::mutex> lock(mu_);
-    pending_.number = frames_.load();
-    std::swap(pending_, shared_);
-    ++frames_;
-    if (in_window_ == 0 && window_ == Clock::time_point{}) window_ = now;
-    ++in_window_;
-    last_ = now;
-    const double span = std::chrono::duration<double>(now - window_).count();
-    if (span >= 1.0) {
-      rate_ = in_window_ / span;
-      window_ = now;
-      in_window_ = 0;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      pending_.number = frames_.load();
+      std::swap(pending_, shared_);
+      ++frames_;
+      if (in_window_ == 0 && window_ == Clock::time_point{}) window_ = now;
+      ++in_window_;
+      last_ = now;
+      const double span = std::chrono::duration<double>(now - window_).count();
+      if (span >= 1.0) {
+        rate_ = in_window_ / span;
+        window_ = now;
+        in_window_ = 0;
+      }
     }
+    if (auto w = wake_.load()) w();
   }
 }
 

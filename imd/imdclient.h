@@ -79,6 +79,11 @@ public:
   // arrived since; out keeps its storage from call to call.
   bool latest(ImdFrame& out);
 
+  // wake runs on the reader's thread after every frame it keeps and once as
+  // it ends, without the client's lock: for a caller that sleeps until there
+  // is something to take. Set it before open().
+  void notify(void (*wake)()) { wake_ = wake; }
+
   State state() const { return state_.load(); }
   // One line: what went wrong, naming the engine.
   std::string error() const;
@@ -101,6 +106,7 @@ private:
   bool send(const std::vector<unsigned char>& m);
   bool handshake(std::chrono::steady_clock::time_point deadline);
   void reader();
+  void readframes();
 
   std::string where_;
   ImdSocket fd_ = IMD_NOSOCKET;
@@ -110,6 +116,7 @@ private:
   std::thread thread_;
   bool ended_ = false; // the reader has returned; guarded by mu_
   std::condition_variable ended_cv_;
+  std::atomic<void (*)()> wake_{nullptr};
 
   mutable std::mutex mu_; // guards shared_, seen_, error_ and the rate
   ImdFrame shared_;       // the newest whole frame

@@ -9,8 +9,11 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,12 +104,23 @@ void on_leave(int status, void*) {
 }
 void on_close() { std::exit(leaving ? leavestatus : 0); }
 
-// Without an idle handler the loop waits for the X connection instead of spinning.
+// auxWake's counter, made on first use by whichever thread comes first.
+int wakefd() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+// Without an idle handler the loop waits for the X connection instead of
+// spinning. A wake-up is taken only once the wait has seen it, so one given
+// while the caller was still looking is not lost.
 void wait_for_events(int ms = 100) {
   Display* d = glXGetCurrentDisplay();
   if (!d || XPending(d)) return;
-  pollfd p{ConnectionNumber(d), POLLIN, 0};
-  poll(&p, 1, ms);
+  pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakefd(), POLLIN, 0}};
+  if (poll(p, 2, ms) > 0 && (p[1].revents & POLLIN)) {
+    std::uint64_t n;
+    if (read(p[1].fd, &n, sizeof n) < 0) return; // nothing left to take
+  }
 }
 
 } // namespace
@@ -164,6 +178,12 @@ void auxMainLoop(AUXMAINPROC draw) {
 }
 
 void auxWaitEvent(int ms) { wait_for_events(ms); }
+
+void auxWake(void) {
+  const std::uint64_t one = 1;
+  // A write refused (the counter full) leaves a wake-up pending all the same.
+  if (wakefd() >= 0 && write(wakefd(), &one, sizeof one) < 0) return;
+}
 
 void auxSwapBuffers(void) { glutSwapBuffers(); }
 

@@ -241,7 +241,21 @@ void auxMainLoop(AUXMAINPROC draw) {
   }
 }
 
-void auxWaitEvent(int ms) { MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT); }
+// auxWake's event, made on first use by whichever thread comes first; the
+// wait that sees it set resets it.
+static HANDLE wakeevent() {
+  static const HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  return e;
+}
+
+void auxWaitEvent(int ms) {
+  HANDLE e = wakeevent();
+  MsgWaitForMultipleObjects(e ? 1 : 0, e ? &e : nullptr, FALSE, ms, QS_ALLINPUT);
+}
+
+void auxWake(void) {
+  if (HANDLE e = wakeevent()) SetEvent(e);
+}
 
 void auxSwapBuffers(void) {
   if (displaymode & AUX_DOUBLE)

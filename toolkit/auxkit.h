@@ -93,8 +93,13 @@ void auxExitFunc(AUXEXITPROC handler);
 int auxGetModifiers(void);
 
 // For an idle handler with nothing to do: returns when an event is waiting,
-// or after at most ms milliseconds.
+// when auxWake was called since the last return, or after at most ms
+// milliseconds.
 void auxWaitEvent(int ms);
+// From any thread, at any time (before auxInitWindow too): the wait in
+// progress, or else the next one, returns at once. For a thread that hands
+// the idle handler something to draw.
+void auxWake(void);
 
 void auxSwapBuffers(void);
 // Pointer position in pixels from the top-left corner of the drawing area,

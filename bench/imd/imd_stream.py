@@ -15,7 +15,14 @@ model on 4 ranks, in three ways that take turns in each round:
            fast as it draws; viewer@N the same with its frame-rate cap (r) at N
            per second (--caps, default 0 30: none, then 30): on the same
            machine a window that draws without pause takes processors from
-           the engine
+           the engine; the viewer draws a frame when one comes (and for
+           input), so it should draw about as many as the engine sends
+  before   with --compare PROGRAM: the same with another build of the viewer
+           (before a change), in the same rounds
+
+For each viewer run: the frames that reached its window (counted from the X
+server's damage reports, those 10 ms apart or more) and the processor time
+it used, per engine step and as a share of one core over the run.
 
 The engine's time per step is LAMMPS's own loop time over the steps; the IMD
 overhead is a way's time per step less the engine's alone. Frames sent: the
@@ -24,7 +31,7 @@ namespace of its own where the system allows (fix imd listens on every
 interface). --shots DIR keeps a capture of the viewer's window from each round.
 
     /usr/bin/python3 bench/imd/imd_stream.py build [--ranks 4] [--steps 400]
-        [--rounds 3] [--trate 10] [--shots DIR]
+        [--rounds 3] [--trate 10] [--shots DIR] [--compare PROGRAM]
 """
 import argparse
 import os
@@ -38,7 +45,7 @@ import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "viewer"))
-from harness import Program, XServer  # noqa: E402
+from harness import Program, XServer, cpu_seconds  # noqa: E402
 from PIL import Image  # noqa: E402
 
 FORCE = 10.0  # eV/A on the pulled atom
@@ -181,6 +188,7 @@ def main():
     ap.add_argument("--caps", type=int, nargs="+", default=[0, 30], choices=CAPS,
                     help="the viewer's frame-rate caps to run with (0: none)")
     ap.add_argument("--shots", help="a folder for a capture of the viewer each round")
+    ap.add_argument("--compare", help="another zarncarbon to run as the viewer too (named 'before')")
     a = ap.parse_args()
     if shutil.which("lmp") is None:
         sys.exit("lmp is not on PATH")
@@ -196,11 +204,17 @@ def main():
     e = env(os.path.join(build, "kim-collection"))
     watch = os.path.join(build, "bench", "imd", "imd_watch")
     viewer = os.path.join(build, "zarncarbon")
+    load0 = os.getloadavg()[0]
     tmp = tempfile.mkdtemp(prefix="zc-imd-bench-")
     # llvmpipe's own default, whatever the test harness would set.
     lp = os.environ.get("LP_NUM_THREADS", str(min(os.cpu_count() or 1, 16)))
-    views = ["viewer" if c == 0 else "viewer@%d" % c for c in a.caps]
-    runs = {k: [] for k in ["alone", "client", "pull"] + views}
+    programs = [("viewer", viewer)] + ([("before", os.path.abspath(a.compare))] if a.compare else [])
+    views = [(name if c == 0 else "%s@%d" % (name, c), prog, c) for name, prog in programs
+             for c in a.caps]
+    runs = {k: [] for k in ["alone", "client", "pull"] + [w for w, _, _ in views]}
+    drawn = {w: [] for w, _, _ in views}
+    cpu = {w: [] for w, _, _ in views}   # viewer CPU seconds per engine step
+    core = {w: [] for w, _, _ in views}  # viewer CPU seconds per second of the run
     got, latency, frames_late, shown = [], [], [], []
     try:
         out = export(build, tmp, a.rep, free_port())
@@ -230,14 +244,14 @@ def main():
                     frames_late.append(int(m.group(1)))
                     latency.append(float(m.group(2)))
 
-            for cap, way in zip(a.caps, views):
+            for way, prog, cap in views:
                 port = free_port()
                 scripts(out, a.steps, a.trate, port)
                 xs = XServer()
                 try:
                     p = engine(out, "in.imd", a.ranks, e)
                     listening(port, p)
-                    v = Program(xs, tmp, [viewer, "--imd", "127.0.0.1:%d" % port, out],
+                    v = Program(xs, tmp, [prog, "--imd", "127.0.0.1:%d" % port, out],
                                 env={"LP_NUM_THREADS": lp})
                     v.window()
                     xs.run("xdotool", "windowmove", v.wid, "0", "0")
@@ -247,22 +261,31 @@ def main():
                         v.key("r")
                     if cap:
                         v.wait_err(r"^\(Frame rate: at most %d frames per second\.\)$" % cap)
-                    if a.shots and cap == a.caps[0]:
+                    if a.shots and cap == a.caps[0] and prog == viewer:
                         shown.append(pulled(v, a.shots, r, 0.3 * a.steps * runs["alone"][-1]))
+                    t0, c0 = time.monotonic(), cpu_seconds(v.proc.pid)
+                    drawn[way].append(v.count_frames(lambda: p.poll() is not None))
+                    used, span = cpu_seconds(v.proc.pid) - c0, time.monotonic() - t0
                     t, _ = loop_time(out, "in.imd", p)
                     runs[way].append(t)
+                    cpu[way].append(used / a.steps)
+                    core[way].append(used / span)
                     v.stop()
                 finally:
                     xs.close()
             print("round %d of %d done" % (r + 1, a.rounds), file=sys.stderr)
+        print("load average at the start %.1f" % load0)
         print("%d atoms on %d ranks, %d steps a run, trate %d, %d rounds (median, lowest-highest);"
               " LP_NUM_THREADS=%s, load average %.1f" % (natoms, a.ranks, a.steps, a.trate, a.rounds,
                                                         lp, os.getloadavg()[0]))
         for k in runs:
             print("%-7s %s ms per step" % (k, spread(runs[k], 1e3)))
-        for k in ["client", "pull"] + views:
+        for k in ["client", "pull"] + [w for w, _, _ in views]:
             over = [x - y for x, y in zip(runs[k], runs["alone"])]
             print("IMD overhead with the %s: %s ms per step" % (k, spread(over, 1e3)))
+        for w, _, _ in views:
+            print("%-10s frames drawn %s a run; CPU %s ms per engine step, %s of a core"
+                  % (w, spread(drawn[w], 1.0, "%.0f"), spread(cpu[w], 1e3), spread(core[w], 1.0)))
         print("frames sent %d a run; received by the client (without and with the pull, by "
               "round): %s" % (sent, " ".join(map(str, got))))
         if latency:

@@ -2,15 +2,21 @@
 //   imd_fake_engine VERSION big|little POSITIONS
 // POSITIONS holds 3N numbers, the atoms' positions. It prints "port P", then
 // takes clients one after another: at each it prints "connected", streams
-// frames of those positions about every 10 ms (stopping while paused), and
-// prints every message the client sends, one a line ("GO", "TRATE 10",
-// "MDCOMM 1 5 0.25 -0.5 0", ...). Lines on standard input spoil the session:
-// "count N" (a frame declaring N atoms), "nan" (a frame with a NaN
-// coordinate), "truncate" (a frame cut short), "drop" (the connection closed);
-// each ends it, and "closed" is printed. End of input ends the program.
+// frames of those positions every 10 ms (stopping while paused), and prints
+// every message the client sends, one a line ("GO", "TRATE 10", "MDCOMM 1 5
+// 0.25 -0.5 0", ...). Lines on standard input steer the stream: "send N MS"
+// (N frames MS ms apart, then none, and "sent" once they are out; N 0:
+// none from now), "frame" (one frame now, paused or not), "shift DX" (the
+// atoms DX further along x from the next frame on). Other lines spoil the
+// session: "count N" (a frame declaring N atoms), "nan" (a frame with a NaN
+// coordinate), "truncate" (a frame cut short), "drop" (the connection
+// closed); each ends it, and "closed" is printed. End of input ends the
+// program.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +113,35 @@ bool messages(EngineLink& l, bool& paused) {
   }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The stream's pace: every ms apart, left frames more (-1: no end).
+struct Pace {
+  int every = 10;
+  long left = -1;
+  Clock::time_point due = Clock::now();
+};
+
+// A steering line, taken; false for a line that spoils the session.
+bool steer(const std::string& c, EngineLink& l, long& step, Pace& pace) {
+  long n = 0;
+  int ms = 0;
+  double dx = 0;
+  if (std::sscanf(c.c_str(), "send %ld %d", &n, &ms) == 2 && n >= 0 && ms > 0) {
+    pace.every = ms;
+    pace.left = n;
+    pace.due = Clock::now();
+  } else if (c == "frame") {
+    frame(l, step, static_cast<int>(pos.size() / 3), false, false);
+    step += 10;
+  } else if (std::sscanf(c.c_str(), "shift %lf", &dx) == 1) {
+    for (std::size_t a = 0; a < pos.size(); a += 3) pos[a] += static_cast<float>(dx);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void session(EngineLink& l) {
   say("connected");
   l.handshake(version);
@@ -117,26 +152,36 @@ void session(EngineLink& l) {
   const int n = static_cast<int>(pos.size() / 3);
   bool paused = false;
   long step = 0;
+  Pace pace;
   for (;;) {
     if (!messages(l, paused)) break;
     std::string c;
-    if (command(c)) {
+    bool spoilt = false;
+    while (!spoilt && command(c)) {
+      if (steer(c, l, step, pace)) continue;
+      spoilt = true;
       if (c.rfind("count ", 0) == 0)
         frame(l, step, std::atoi(c.c_str() + 6), false, false);
       else if (c == "nan")
         frame(l, step, n, true, false);
       else if (c == "truncate")
         frame(l, step, n, false, true);
-      break; // "drop" and every spoilt frame end the session
     }
-    if (ended) break;
-    if (!paused) {
+    if (spoilt || ended) break; // "drop" and every spoilt frame end the session
+    const auto now = Clock::now();
+    if (!paused && pace.left != 0 && now >= pace.due) {
       frame(l, step, n, false, false);
       step += 10;
+      pace.due = now + std::chrono::milliseconds(pace.every);
+      if (pace.left > 0 && --pace.left == 0) say("sent");
     }
-    // About a hundred frames a second, and every command or message at once.
+    // The next frame on time, and every command or message at once.
+    int wait = 10;
+    if (!paused && pace.left != 0)
+      wait = static_cast<int>(std::clamp<long long>(
+          std::chrono::ceil<std::chrono::milliseconds>(pace.due - Clock::now()).count(), 0, 10));
     pollfd p[2] = {{l.fd, POLLIN, 0}, {0, POLLIN, 0}};
-    if (poll(p, 2, 10) > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+    if (poll(p, 2, wait) > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
       char b[256];
       const ssize_t r = read(0, b, sizeof b);
       if (r <= 0) ended = true;

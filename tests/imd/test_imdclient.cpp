@@ -183,6 +183,41 @@ TEST(ImdClient, KeepsOnlyTheNewestFrame) {
 // Frames of a large model (1.2 MB each) sent back to back while the caller
 // takes none, as a viewer busy drawing does: the reader drains them all, so
 // the engine finishes sending without waiting, and the newest is kept whole.
+// The reader's wake-up: what the client held at each call.
+std::atomic<int> wakes{0};
+std::atomic<ImdClient*> woken{nullptr};
+std::atomic<long> held_at[8];
+void onwake() {
+  const int k = wakes++;
+  if (k < 8) held_at[k] = woken.load()->frames();
+}
+
+TEST(ImdClient, WakesItsCallerAfterEveryFrameAndAtTheEnd) {
+  constexpr int kFrames = 5;
+  FakeEngine engine;
+  engine.run(false, [&](EngineLink& e) {
+    start_session(e, 2, {});
+    std::int32_t type, length;
+    if (!e.take(type, length)) return;
+    for (int frame = 0; frame < kFrames; ++frame) send_frame(e, 2, {}, frame);
+  });
+  ImdClient client;
+  woken = &client;
+  client.notify(onwake);
+  ASSERT_TRUE(client.open("127.0.0.1", engine.port(), kAtoms)) << client.error();
+  ASSERT_TRUE(eventually([&] { return wakes.load() == kFrames + 1; })) << wakes.load();
+  EXPECT_EQ(client.state(), ImdClient::State::Failed); // the engine closed the connection
+  // Each frame's wake-up finds it kept; the last comes as the reader ends.
+  for (int k = 0; k < kFrames; ++k) EXPECT_EQ(held_at[k].load(), k + 1) << k;
+  EXPECT_EQ(held_at[kFrames].load(), kFrames);
+  ImdFrame f;
+  ASSERT_TRUE(client.latest(f));
+  EXPECT_EQ(f.x, coords(kFrames - 1));
+  engine.join();
+  client.close();
+  EXPECT_EQ(wakes.load(), kFrames + 1);
+}
+
 TEST(ImdClient, LargeFramesNeverWaitForTheCaller) {
   constexpr int kLarge = 101200, kSent = 30;
   auto frame = [&](int k, bool big) {

@@ -63,6 +63,13 @@ def wait_for(pred, timeout=STEP, what="condition", interval=0.05):
         time.sleep(interval)
 
 
+def cpu_seconds(pid):
+    """The processor time a process has used so far, all its threads."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
+
+
 def _xlibs():
     """libX11 and libXdamage, loaded on first use; X errors (a window gone while it
     is watched) are ignored instead of ending the test process."""
@@ -369,6 +376,22 @@ class Program:
         deadline = time.monotonic() + timeout
         for k in range(frames):
             wait_for(one, deadline - time.monotonic(), "frame %d of %d" % (k + 1, frames), 0)
+
+    def count_frames(self, done, settle=0.0):
+        """The frames that reach the window until done() holds, and settle seconds
+        more: each counted apart when they are 10 ms apart or more."""
+        self.watch.clear()
+        n, end = 0, None
+        while end is None or time.monotonic() < end:
+            if self.watch.next(0.01):
+                n += 1
+            if end is None and done():
+                end = time.monotonic() + settle
+        return n
+
+    def at_rest(self, quiet=0.6):
+        """Waits, bounded, until nothing reaches the window for quiet seconds."""
+        wait_for(lambda: not self.watch.next(quiet), what="a window at rest")
 
     def xdo(self, *args):
         return self.xs.run("xdotool", *args)

@@ -2,13 +2,15 @@
 version 2 and 3: frames shown, the spring pull sent as forces (the spring's
 formula for the pointer's offset, worked out here from the window's
 geometry), the engine's pause and rate keys, faults from the engine that end
-a connection with one line, and models it refuses."""
+a connection with one line, and models it refuses; a frame is drawn only
+when something came (an engine frame, input, the spring's paced turns)."""
 
 import os
 import re
 import subprocess
+import time
 
-from harness import STEP, VIEWER, Program, ViewerCase, wait_for
+from harness import STEP, VIEWER, Program, ViewerCase, cpu_seconds, wait_for
 
 FAKE = os.environ.get("ZC_FAKEIMD", "imd_fake_engine")
 BATCH = os.environ.get("ZC_BATCH", "zarncarbon-batch")
@@ -75,6 +77,11 @@ class Engine:
         self.out.close()
 
 
+def cpu_of(p):
+    """The program's processor time so far, or None where its process is a launcher's."""
+    return cpu_seconds(p.proc.pid) if type(p) is Program else None
+
+
 def mdcomm(line):
     w = line.split()
     n = int(w[1])
@@ -113,11 +120,20 @@ class Imd(ViewerCase):
         p.key(key)
         return p.wait_err(pattern, after=n)
 
-    def pull(self, e, p, scale, version, atoms, press, to, k):
+    def keyframe(self, p, key, pattern):
+        """Presses key, waits for its line and for the frame drawn after it."""
+        p.watch.clear()
+        at = self.key(p, key, pattern)
+        wait_for(lambda: p.watch.next(0.05), what="the frame after " + key)
+        return at
+
+    def pull(self, e, p, scale, version, atoms, press, to, k, streaming=True):
         """Holds the atoms (by the one at pixel press), moves the pointer to pixel to,
-        and waits for the force the spring gives; then lets go."""
+        and waits for the force the spring gives; then lets go. Without frames
+        streaming, the spring's own turns send it, paced."""
         p.move(*press)
-        p.drawn()
+        if streaming:
+            p.drawn()
         n = len(e.lines())
         p.press(3)
         p.wait_err(r"^\(Spring pulls ")
@@ -140,6 +156,11 @@ class Imd(ViewerCase):
 
         i, _ = e.wait(right, "MDCOMM with the spring's force %r" % want, after=n)
         self.assertGreater(abs(want[0][0]), 0.5)  # the pointer was well away from the atom
+        if not streaming:
+            t0 = time.monotonic()
+            held = p.count_frames(lambda: time.monotonic() - t0 >= 1.0)
+            self.assertGreaterEqual(held, 5)
+            self.assertLessEqual(held, 45)  # 30 a second, not as fast as it can
         p.release(3)
         p.wait_err(r"^\(Spring released\.\)$")
         j, zero = e.wait(lambda l: l.startswith("MDCOMM %d " % len(atoms)) and
@@ -204,13 +225,49 @@ class Imd(ViewerCase):
                 p.wait_err(r"^127\.0\.0\.1:%s : .*%s.*; R connects again\.$" % (e.port, why),
                            after=before)
                 ends += 1
-                p.drawn()
                 self.assertTrue(p.alive())
                 self.assertEqual(sum("R connects again" in l for l in p.err_lines()), ends)
                 n = len(p.err_lines())
-                self.key(p, "z", r"^\(Not connected: R connects\.\)$")
+                # with nothing coming the window still draws what a key asks for
+                self.keyframe(p, "z", r"^\(Not connected: R connects\.\)$")
                 self.key(p, "R", r"^\(Connecting to ")
                 p.wait_err(r"^\(Connected to ", after=n)
+
+    def test_draws_only_when_something_came(self):
+        e, p, scale = self.follow(3)
+        e.command("send 0 10")
+        p.at_rest()
+        # nothing comes: next to nothing drawn (the status line's rate falling to
+        # zero), and next to no processor time
+        t0, c0 = time.monotonic(), cpu_of(p)
+        self.assertLessEqual(p.count_frames(lambda: time.monotonic() - t0 >= 2.0), 2)
+        if c0 is not None:
+            used, span = cpu_of(p) - c0, time.monotonic() - t0
+            self.assertLess(used / span, 0.05, "%.3f s of CPU in %.1f s" % (used, span))
+        # one frame that comes shows without any input: the atoms 3 A along x
+        old, new = pixel(ATOMS[0][1:], scale), pixel((ATOMS[2][1] + 3,) + ATOMS[2][2:], scale)
+        self.assertLess(p.shot()[new[1], new[0]].sum(), 60)
+        e.command("shift 3")
+        e.command("frame")
+        wait_for(lambda: (lambda img: img[new[1], new[0]].sum() > 150 and
+                          img[old[1], old[0]].sum() < 60)(p.shot()), what="the moved atoms")
+        # frames at a known rate: one drawing each, not more
+        n = len(e.lines())
+        e.command("send 20 50")
+        drawn = p.count_frames(lambda: "sent" in e.lines()[n:], settle=0.3)
+        self.assertGreaterEqual(drawn, 5)
+        self.assertLessEqual(drawn, 20 + 2)
+
+    def test_pulls_while_nothing_comes(self):
+        # atoms held while no frame comes: the spring's paced turns still send its
+        # force as the pointer moves, zero at the release, then none
+        e, p, scale = self.follow(2)
+        e.command("send 0 10")
+        p.at_rest()
+        self.key(p, "m", r"^\(Right button pulls with a spring")
+        centre = pixel(ATOMS[1][1:], scale)
+        self.pull(e, p, scale, 2, [1], centre, (centre[0] - 35, centre[1] + 30), 1.0,
+                  streaming=False)
 
     def test_follows_the_run_of_an_export(self):
         # The runner's export of a C60 over graphene, its trate taken from in.lmp.

@@ -1,16 +1,18 @@
 """The trajectory player (--play): a trajectory the runner wrote, stepped
 through and captured; the impostors' outline and depth against the spheres'
-own geometry; the colour bar; picking in a dense cluster; files it refuses."""
+own geometry; the colour bar; picking in a dense cluster; files it refuses;
+with --idle-wait, a paused player that draws only what changes."""
 
 import math
 import os
 import re
 import subprocess
+import time
 
 import numpy as np
 from PIL import Image
 
-from harness import STEP, VIEWER, Program, ViewerCase, wait_for, write_model
+from harness import STEP, VIEWER, Program, ViewerCase, cpu_seconds, wait_for, write_model
 
 BATCH = os.environ.get("ZC_BATCH", "zarncarbon-batch")
 
@@ -204,6 +206,30 @@ class Play(ViewerCase):
         p.move(20, 480)
         p.xdo("click", "3")
         p.wait_err(r"^\(No atom under the pointer\.\)$", after=n)
+
+    def test_a_paused_player_with_idle_wait_draws_only_what_changes(self):
+        # the second atom 1.5 A up in the second frame
+        xyz(os.path.join(self.dir, "two.xyz"), [[("C", -2, 0, 0), ("C", 2, 0, 0)],
+                                                [("C", -2, 0, 0), ("C", 2, 1.5, 0)]])
+        p = Program(self.xs, self.dir, [VIEWER, "--play", "two.xyz", "--idle-wait"])
+        self.addCleanup(p.stop)
+        p.window()
+        s = self.scale(p)
+        p.wait_err(r"^\(two\.xyz: 2 frames\.\)$")
+        p.at_rest()
+        # paused: next to nothing drawn, next to no processor time
+        t0, c0 = time.monotonic(), cpu_seconds(p.proc.pid)
+        self.assertLessEqual(p.count_frames(lambda: time.monotonic() - t0 >= 2.0), 1)
+        used = cpu_seconds(p.proc.pid) - c0
+        self.assertLess(used / (time.monotonic() - t0), 0.05, "%.3f s of CPU" % used)
+        # the next frame still shows
+        k = s * DRAWUNITS * WINDOW / (2 * HALF)  # pixels per angstrom
+        old = (round(WINDOW / 2 + 2 * k), WINDOW // 2)
+        new = (old[0], round(WINDOW / 2 - 1.5 * k))
+        self.assertGreater(p.shot()[old[1], old[0]].sum(), 150)
+        self.line(p, "n", r"^\(Frame 1/2: ")
+        wait_for(lambda: (lambda img: img[new[1], new[0]].sum() > 150 and
+                          img[old[1], old[0]].sum() < 60)(p.shot()), what="the second frame")
 
     def test_files_it_cannot_play(self):
         with open(os.path.join(self.dir, "bad.xyz"), "w") as f:

@@ -194,6 +194,7 @@ void onwake() {
 
 TEST(ImdClient, WakesItsCallerAfterEveryFrameAndAtTheEnd) {
   constexpr int kFrames = 5;
+  wakes = 0;
   FakeEngine engine;
   engine.run(false, [&](EngineLink& e) {
     start_session(e, 2, {});

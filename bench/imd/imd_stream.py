@@ -45,7 +45,7 @@ import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "viewer"))
-from harness import Program, XServer, cpu_seconds  # noqa: E402
+from harness import Program, XServer, cpu_seconds, wait_for  # noqa: E402
 from PIL import Image  # noqa: E402
 
 FORCE = 10.0  # eV/A on the pulled atom
@@ -121,17 +121,25 @@ def listening(port, p):
     viewer, unlike imd_watch, tries to connect only once, and any probing
     connection would be taken for the client."""
     want = ":%04X" % port
-    deadline = time.monotonic() + 600
-    while time.monotonic() < deadline and p.poll() is None:
+
+    def state():
+        if p.poll() is not None:
+            return "ended"
         for table in ("/proc/net/tcp", "/proc/net/tcp6"):
             try:
                 rows = open(table).read().splitlines()[1:]
             except OSError:
                 continue
             if any(r.split()[1].endswith(want) and r.split()[3] == "0A" for r in rows):
-                return
-        time.sleep(0.05)
-    sys.exit("the engine did not come to listen: %s" % p.communicate()[0].decode(errors="replace")[-2000:])
+                return "listening"
+        return None
+
+    try:
+        got = wait_for(state, timeout=600, what="the engine to listen")
+    except AssertionError:
+        got = None
+    if got != "listening":
+        sys.exit("the engine did not come to listen: %s" % p.communicate()[0].decode(errors="replace")[-2000:])
 
 
 def pulled(v, shots, r, after):
